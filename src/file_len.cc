@@ -1,0 +1,21 @@
+#include "file_len.h"
+
+#include "os.h"
+
+Expected<std::int64_t> fileLen(const std::string &filename) {
+  auto [file, err] = File::open(filename);
+  if (err) {
+    printLine("Could not open file!");
+    return {0, std::move(err)};
+  }
+  char dataBlock[blockSize];
+  std::int64_t totalCount = 0;
+  for (;;) {
+    auto [count, readErr] = file.read(dataBlock, sizeof dataBlock);
+    if (readErr)
+      return {0, std::move(readErr)};
+    totalCount += static_cast<std::int64_t>(count);
+    if (count < sizeof dataBlock)
+      return {totalCount, {}};
+  }
+}

@@ -1,0 +1,60 @@
+// Runs the built program and checks everything it shows: standard output byte
+// for byte, an empty standard error and exit status 0.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class MainTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dir = new ScratchDir;
+    writeFile(*dir / "empty", 0);
+    writeFile(*dir / "f300", 300);
+    writeFile(*dir / "big", 3 * 1024 * 1024 + 7);
+    writeFile(*dir / "-n", 5);
+    writeFile(*dir / "--", 7);
+    writeFile(*dir / "a b", 12);
+    writeFile(*dir / std::filesystem::u8path("naïve ✓.txt"), 13);
+    std::filesystem::create_directory(*dir / "dir");
+  }
+  static void TearDownTestSuite() { delete dir; }
+  static ScratchDir *dir;
+};
+ScratchDir *MainTest::dir = nullptr;
+
+TEST_F(MainTest, PrintsOneOutcomePerRun) {
+  const std::string notice = "Could not open file!\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{}, "Program doesn't have any arguments. Please pass argument\n"},
+      {{"empty"}, "0\n"},
+      {{"f300"}, "300\n"},
+      {{"big"}, "3145735\n"},
+      {{"f300", "empty", "-x"}, "300\n"},
+      {{"-n"}, "5\n"},
+      {{"--"}, "7\n"},
+      {{"a b"}, "12\n"},
+      {{"naïve ✓.txt"}, "13\n"},
+      {{""}, notice + "open : " + describe(SystemFailure::emptyPath) + "\n"},
+      {{"nope"}, notice + "open nope: " + describe(SystemFailure::notFound) + "\n"},
+      {{"f300/x"}, notice + "open f300/x: " + describe(SystemFailure::notDirectory) + "\n"},
+      {{"dir"}, "read dir: " + describe(SystemFailure::isDirectory) + "\n"},
+  };
+  for (const Case &c : cases) {
+    std::string shown = testing::PrintToString(c.args);
+    Outcome outcome = runProgram(programPath(), c.args, dir->path().string());
+    EXPECT_EQ(outcome.out, c.out) << shown;
+    EXPECT_EQ(outcome.err, "") << shown;
+    EXPECT_EQ(outcome.status, 0) << shown;
+  }
+}
+
+} // namespace

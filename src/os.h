@@ -1,0 +1,69 @@
+#pragma once
+
+// The program's whole contact with the operating system: the command line,
+// reading a file, and standard output. Each system has its own implementation
+// file beside this one.
+
+#include "error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Prepares the process and returns its command-line arguments as UTF-8, the
+/// program's own name first. After it, a write to standard output that cannot
+/// be delivered (a closed pipe, say) fails quietly instead of ending the
+/// process. Called once, at the top of `main`.
+std::vector<std::string> startUp(int argc, char **argv);
+
+/// Writes `text` and a line feed to standard output in one write request.
+/// A failure to write is ignored.
+void printLine(std::string_view text);
+
+/// A file open for reading only, read strictly in sequence from its start.
+/// Closed when the object is destroyed; a failure to close is ignored.
+///
+/// The bytes are fetched from the system in large chunks and handed out from
+/// them, so reading in small blocks costs little more than reading in large
+/// ones. Memory use is fixed, whatever the file's size.
+class File {
+public:
+  /// Size of the chunks fetched from the system.
+  static constexpr std::size_t chunkSize = 128 * 1024;
+
+  File() = default;
+  File(File &&other) noexcept;
+  File &operator=(File &&other) noexcept;
+  File(const File &) = delete;
+  File &operator=(const File &) = delete;
+  ~File();
+
+  /// Opens the existing file at `path` for reading only: it is never created,
+  /// truncated or written. On failure the text is "open <path>: <the system's
+  /// description of the failure>".
+  static Expected<File> open(const std::string &path);
+
+  /// Reads the next `size` bytes of the file into `buffer` and returns how
+  /// many it delivered. It waits for slow sources (a pipe, a terminal) until
+  /// the block is full, so it delivers fewer than `size` only when the file
+  /// ends. On failure the text is "read <path>: <the system's description>".
+  Expected<std::size_t> read(char *buffer, std::size_t size);
+
+private:
+  File(std::intptr_t handle, std::string path);
+
+  /// Fetches the next chunk from the system into `chunk_`; 0 at end of file.
+  Expected<std::size_t> fetch();
+
+  /// Closes the handle if one is open.
+  void close();
+
+  std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
+  std::string path_;
+  std::unique_ptr<char[]> chunk_;
+  std::size_t chunkPos_ = 0;
+  std::size_t chunkEnd_ = 0;
+};

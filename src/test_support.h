@@ -1,0 +1,63 @@
+#pragma once
+
+// Helpers for the tests: scratch files, and running the built program as a
+// child process.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+/// A fresh, empty directory for one test suite's files, removed with the object.
+class ScratchDir {
+public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir &) = delete;
+  ScratchDir &operator=(const ScratchDir &) = delete;
+
+  /// `name` inside the directory.
+  std::filesystem::path operator/(const std::filesystem::path &name) const { return path_ / name; }
+  const std::filesystem::path &path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};
+
+/// Writes a file of `size` bytes of varied content at `path`.
+void writeFile(const std::filesystem::path &path, std::size_t size);
+
+/// Failures whose description comes from the operating system.
+enum class SystemFailure {
+  notFound,     // a path naming nothing
+  emptyPath,    // the empty path
+  notDirectory, // a path that goes on below a regular file
+  isDirectory,  // reading a directory
+};
+
+/// The system's own description of `failure`, as the program prints it.
+std::string describe(SystemFailure failure);
+
+/// The program under test: the filelen binary built beside the tests.
+const std::string &programPath();
+
+/// Where the child's standard output goes.
+enum class StdoutTo {
+  capture,    // a file whose contents come back in `Outcome::out`
+  closed,     // no standard output at all
+  full,       // a device that refuses every write (/dev/full)
+  brokenPipe, // a pipe whose reader is already gone
+};
+
+struct Outcome {
+  std::string out; // what the child wrote to standard output
+  std::string err; // what the child wrote to standard error
+  int status = -1; // exit status, or 128 + signal number when a signal ended it
+};
+
+/// Runs `program` with `args` in the directory `dir`. Standard input is empty,
+/// or when `stdinBursts` is given, a pipe that receives each burst after a
+/// short pause and is then closed.
+Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
+                   const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture,
+                   const std::vector<std::string> &stdinBursts = {});

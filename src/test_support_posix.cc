@@ -1,0 +1,132 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+std::string describe(SystemFailure failure) {
+  switch (failure) {
+  case SystemFailure::notFound:
+  case SystemFailure::emptyPath:
+    return std::strerror(ENOENT);
+  case SystemFailure::notDirectory:
+    return std::strerror(ENOTDIR);
+  case SystemFailure::isDirectory:
+    return std::strerror(EISDIR);
+  }
+  return {};
+}
+
+const std::string &programPath() {
+  static const std::string path = std::filesystem::absolute(FILELEN_PROGRAM).string();
+  return path;
+}
+
+Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
+                   const std::string &dir, StdoutTo stdoutTo,
+                   const std::vector<std::string> &stdinBursts) {
+  // The parent feeds pipes whose reader may be gone; that must not end it.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  char outTemplate[] = "/tmp/filelen-out-XXXXXX";
+  char errTemplate[] = "/tmp/filelen-err-XXXXXX";
+  int outFd = mkstemp(outTemplate);
+  int errFd = mkstemp(errTemplate);
+  ::close(outFd);
+  ::close(errFd);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+
+  int stdinPipe[2] = {-1, -1};
+  if (stdinBursts.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  } else {
+    EXPECT_EQ(pipe2(stdinPipe, O_CLOEXEC), 0);
+    posix_spawn_file_actions_adddup2(&actions, stdinPipe[0], 0);
+  }
+
+  int stdoutPipe[2] = {-1, -1};
+  switch (stdoutTo) {
+  case StdoutTo::capture:
+    posix_spawn_file_actions_addopen(&actions, 1, outTemplate, O_WRONLY | O_TRUNC, 0);
+    break;
+  case StdoutTo::closed:
+    posix_spawn_file_actions_addclose(&actions, 1);
+    break;
+  case StdoutTo::full:
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    break;
+  case StdoutTo::brokenPipe:
+    EXPECT_EQ(pipe2(stdoutPipe, O_CLOEXEC), 0);
+    ::close(stdoutPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], 1);
+    break;
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, errTemplate, O_WRONLY | O_TRUNC, 0);
+
+  // The child starts with SIGPIPE at its default, as it would from a shell.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(program.c_str()));
+  for (const std::string &arg : args)
+    argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (stdoutPipe[1] != -1)
+    ::close(stdoutPipe[1]);
+  if (stdinPipe[0] != -1) {
+    ::close(stdinPipe[0]);
+    for (const std::string &burst : stdinBursts) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (::write(stdinPipe[1], burst.data(), burst.size()) < 0)
+        break;
+    }
+    ::close(stdinPipe[1]);
+  }
+
+  Outcome outcome;
+  EXPECT_EQ(spawned, 0) << "cannot start " << program;
+  if (spawned == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  outcome.out = slurp(outTemplate);
+  outcome.err = slurp(errTemplate);
+  ::unlink(outTemplate);
+  ::unlink(errTemplate);
+  return outcome;
+}
