@@ -1,0 +1,18 @@
+# Fails unless the executable EXE imports only DLLs that every Windows has.
+# Run as: cmake -DOBJDUMP=... -DEXE=... -P check_imports.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+if(NOT imports)
+  message(FATAL_ERROR "no imports found in ${EXE}")
+endif()
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll MATCHES "^(kernel32|msvcrt|shell32|advapi32|user32|ntdll|ucrtbase|api-ms-win-.*)\\.dll$")
+    message(FATAL_ERROR "${EXE} needs ${dll}, which a fresh Windows does not have")
+  endif()
+  message(STATUS "imports ${dll}")
+endforeach()
