@@ -45,6 +45,7 @@ TEST_F(MainTest, PrintsOneOutcomePerRun) {
       {{"naïve ✓.txt"}, "13\n"},
       {{""}, notice + "open : " + describe(SystemFailure::emptyPath) + "\n"},
       {{"nope"}, notice + "open nope: " + describe(SystemFailure::notFound) + "\n"},
+      {{"nöpe ✓"}, notice + "open nöpe ✓: " + describe(SystemFailure::notFound) + "\n"},
       {{"f300/x"}, notice + "open f300/x: " + describe(SystemFailure::notDirectory) + "\n"},
       {{"dir"}, "read dir: " + describe(SystemFailure::isDirectory) + "\n"},
   };
