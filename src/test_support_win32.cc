@@ -75,8 +75,10 @@ const std::string &programPath() {
 }
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
-                   const std::string &dir, StdoutTo stdoutTo, const std::vector<std::string> &) {
+                   const std::string &dir, StdoutTo stdoutTo,
+                   const std::vector<std::string> &stdinBursts) {
   EXPECT_EQ(stdoutTo, StdoutTo::capture) << "only captured output is supported here";
+  EXPECT_TRUE(stdinBursts.empty()) << "standard input is always empty here";
   const std::filesystem::path programPath = std::filesystem::u8path(program);
   const std::filesystem::path outPath = std::filesystem::temp_directory_path() / "filelen-out";
   const std::filesystem::path errPath = std::filesystem::temp_directory_path() / "filelen-err";
@@ -97,12 +99,13 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   PROCESS_INFORMATION process = {};
   BOOL started = CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                                 nullptr, std::filesystem::u8path(dir).c_str(), &startup, &process);
+  const DWORD startError = GetLastError();
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
 
   Outcome outcome;
-  EXPECT_TRUE(started) << "cannot start " << program << ": error " << GetLastError();
+  EXPECT_TRUE(started) << "cannot start " << program << ": error " << startError;
   if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
