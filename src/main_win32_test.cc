@@ -1,40 +1,222 @@
-// End-to-end cases that need Windows: pipes named by path.
+// End-to-end cases that need Windows: pipes named by path, names that UTF-8
+// cannot hold, the C runtime's command line, what standard output can be, long
+// paths, and what the program file declares.
 
-#include "test_support.h"
+#include "test_support_win32.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
-TEST(MainWin32Test, PipeFedInBurstsIsCountedToItsEnd) {
-  const std::string name = "\\\\.\\pipe\\filelen-test-" + std::to_string(GetCurrentProcessId());
-  HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
-                                 4096, 4096, 0, nullptr);
-  ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
-  std::thread writer([&] {
-    ConnectNamedPipe(pipe, nullptr);
-    for (const char *burst : {"abc", "def", "ghij"}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      DWORD written = 0;
-      EXPECT_TRUE(
-          WriteFile(pipe, burst, static_cast<DWORD>(std::strlen(burst)), &written, nullptr));
-    }
-    FlushFileBuffers(pipe);
-    CloseHandle(pipe); // the reader sees a broken pipe: the end of the data
-  });
+const std::string notice = "Could not open file!\n";
+
+std::string notFound(const std::string &path) {
+  return notice + "open " + path + ": " + describe(SystemFailure::notFound) + "\n";
+}
+
+TEST(MainWin32Test, PipeIsCountedToItsEnd) {
+  struct Case {
+    const char *name;
+    bool messages;
+    std::vector<std::string> writes;
+    PipeEnd end;
+    std::string out;
+  } cases[] = {
+      {"closed", false, {"abc", "def", "ghij"}, PipeEnd::close, "10\n"},
+      {"disconnected", false, {"abc", "def", "ghijkl"}, PipeEnd::disconnect, "12\n"},
+      {"zero-length message", true, {"abc", "", "defg"}, PipeEnd::close, "7\n"},
+      {"large burst, then small",
+       false,
+       {std::string(200000, 'x'), "abc"},
+       PipeEnd::close,
+       "200003\n"},
+  };
   ScratchDir dir;
-  Outcome outcome = runProgram(programPath(), {name}, dir.path().string());
-  writer.join();
-  EXPECT_EQ(outcome.out, "10\n");
+  for (const Case &c : cases) {
+    PipeServer server(c.messages, c.writes, c.end);
+    Outcome outcome = runProgram(programPath(), {server.name()}, dir.path().string());
+    EXPECT_TRUE(server.finish()) << c.name << ": the reader left before the writer was done";
+    EXPECT_EQ(outcome.out, c.out) << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+    EXPECT_EQ(outcome.status, 0) << c.name;
+  }
+}
+
+TEST(MainWin32Test, ArgumentsArriveWhole) {
+  ScratchDir dir;
+  writeFile(dir / "f300", 300);
+  writeFile(dir / "a b", 12);
+  writeFile(dir / L"s\xFFFD.txt", 9); // what a lossy conversion of s<U+D800> finds
+  writeFile(dir / L"\U0001F600.txt", 4);
+  struct Case {
+    std::wstring arguments; // as they follow the program's quoted name
+    std::string out;
+  } cases[] = {
+      // The runtime's quoting rules.
+      {L"f300", "Program doesn't have any arguments. Please pass argument\n"},
+      {L" f\"30\"0", "300\n"},
+      {L" \"a b\" f300", "12\n"},
+      {L" \t f300 \t x", "300\n"},
+      // Unpaired surrogates are kept, and shown as WTF-8.
+      {L" s\xD800.txt", notFound("s\xED\xA0\x80.txt")},
+      {L" \xDC00\xD800", notFound("\xED\xB0\x80\xED\xA0\x80")},
+      // A pair is one character, and is shown as UTF-8.
+      {L" \U0001F600.txt", "4\n"},
+      {L" \U0001F600", notFound("\xF0\x9F\x98\x80")},
+  };
+  for (const Case &c : cases) {
+    Outcome outcome = runCommandLine(programPath(), c.arguments, dir.path().string());
+    EXPECT_EQ(outcome.out, c.out) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+TEST(MainWin32Test, EveryStandardOutputKeepsExitStatusZero) {
+  ScratchDir dir;
+  writeFile(dir / "f300", 300);
+  struct Case {
+    StdoutTo to;
+    std::string out; // what reaches the parent
+  } cases[] = {
+      {StdoutTo::capture, notFound("nöpe")},
+      {StdoutTo::pipe, notFound("nöpe")},
+      {StdoutTo::nul, ""},
+      {StdoutTo::closed, ""},
+      {StdoutTo::invalidHandle, ""},
+      {StdoutTo::brokenPipe, ""},
+  };
+  for (const Case &c : cases) {
+    Outcome outcome = runProgram(programPath(), {"nöpe"}, dir.path().string(), c.to);
+    EXPECT_EQ(outcome.out, c.out) << static_cast<int>(c.to);
+    EXPECT_EQ(outcome.err, "") << static_cast<int>(c.to);
+    EXPECT_EQ(outcome.status, 0) << static_cast<int>(c.to);
+  }
+}
+
+TEST(MainWin32Test, WriteOnlyConsoleShowsTheCharacters) {
+  if (!haveConsole()) {
+    // Wine gives a console under a terminal only: console_tests runs this
+    // under a pseudo-terminal, and sets FILELEN_CONSOLE_TEST there.
+    ASSERT_EQ(std::getenv("FILELEN_CONSOLE_TEST"), nullptr) << "no console";
+    GTEST_SKIP() << "no console here";
+  }
+  ScratchDir dir;
+  Outcome outcome = runProgram(programPath(), {"nöpe ✓"}, dir.path().string(), StdoutTo::console);
+  EXPECT_EQ(outcome.out, notFound("nöpe ✓"));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(MainWin32Test, LongAndShortPathForms) {
+  ScratchDir dir;
+  std::string deep;
+  for (char c : {'a', 'b', 'c', 'd', 'e'})
+    deep += std::string(60, c) + "\\";
+  std::filesystem::create_directories(dir / deep);
+  writeFile(dir / (deep + "f300"), 300);
+  writeFile(dir / "f300", 300);
+  const std::string base = dir.path().string();
+  std::string slashed = deep;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  const std::string dotted = std::string(60, 'a') + "\\..\\" + deep;
+  ASSERT_GE(deep.size(), MAX_PATH);
+  struct Case {
+    std::string path;
+    std::string out;
+  } cases[] = {
+      // Long paths reach the file, however they are written.
+      {deep + "f300", "300\n"},
+      {slashed + "f300", "300\n"},
+      {dotted + "f300", "300\n"},
+      {base + "\\" + deep + "f300", "300\n"},
+      {base + "/" + slashed + "f300", "300\n"},
+      {"\\\\?\\" + base + "\\" + deep + "f300", "300\n"},
+      {"\\\\.\\" + base + "\\" + deep + "f300", "300\n"},
+      // A failure names the path as it was typed.
+      {slashed + "nope", notFound(slashed + "nope")},
+      {dotted + "nope", notFound(dotted + "nope")},
+      // Short paths keep their usual meaning.
+      {"f300.", "300\n"},
+      {"f300 ", "300\n"},
+      {"./f300", "300\n"},
+      {base.substr(0, 2) + "f300", "300\n"},
+      {"NUL", "0\n"},
+  };
+  for (const Case &c : cases) {
+    Outcome outcome = runProgram(programPath(), {c.path}, base);
+    EXPECT_EQ(outcome.out, c.out) << c.path;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+std::wstring versionString(const std::vector<char> &info, const wchar_t *name) {
+  void *value = nullptr;
+  UINT length = 0;
+  std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+  if (!VerQueryValueW(info.data(), key.c_str(), &value, &length) || length == 0)
+    return {};
+  return std::wstring(static_cast<const wchar_t *>(value), length - 1);
+}
+
+TEST(ProgramFileWin32Test, DeclaresVersionLongPathsAndSystem) {
+  const std::filesystem::path program = std::filesystem::absolute(FILELEN_PROGRAM);
+
+  // The version information Explorer and PowerShell show.
+  std::vector<char> info(GetFileVersionInfoSizeW(program.c_str(), nullptr));
+  ASSERT_FALSE(info.empty()) << "no version information";
+  ASSERT_TRUE(
+      GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  EXPECT_EQ(versionString(info, L"FileVersion"), L"" FILELEN_VERSION);
+  EXPECT_EQ(versionString(info, L"ProductVersion"), L"" FILELEN_VERSION);
+  EXPECT_EQ(versionString(info, L"ProductName"), L"filelen");
+  EXPECT_EQ(versionString(info, L"LegalCopyright"), L"Copyright (c) 2026 The filelen authors");
+  VS_FIXEDFILEINFO *fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+  std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                        std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                        std::to_string(HIWORD(fixed->dwFileVersionLS));
+  EXPECT_EQ(numbers, FILELEN_VERSION);
+
+  // The manifest.
+  HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(resource, nullptr) << "no manifest";
+  std::string manifest(static_cast<const char *>(LockResource(LoadResource(module, resource))),
+                       SizeofResource(module, resource));
+  FreeLibrary(module);
+  EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                          "WindowsSettings\">true</longPathAware>"),
+            std::string::npos);
+  EXPECT_NE(manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),
+            std::string::npos)
+      << "Windows 10 and 11 not declared";
+
+  // The header: a console program for Windows Vista or later.
+  std::ifstream file(program, std::ios::binary);
+  std::string image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_GE(image.size(), sizeof(IMAGE_DOS_HEADER));
+  IMAGE_DOS_HEADER dos;
+  std::memcpy(&dos, image.data(), sizeof dos);
+  ASSERT_GE(image.size(), static_cast<std::size_t>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS64));
+  IMAGE_NT_HEADERS64 headers;
+  std::memcpy(&headers, image.data() + dos.e_lfanew, sizeof headers);
+  EXPECT_EQ(headers.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_CUI);
+  EXPECT_GE(headers.OptionalHeader.MajorSubsystemVersion, 6);
 }
 
 } // namespace

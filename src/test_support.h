@@ -47,6 +47,12 @@ enum class StdoutTo {
   closed,     // no standard output at all
   full,       // a device that refuses every write (/dev/full)
   brokenPipe, // a pipe whose reader is already gone
+  // Windows only:
+  pipe,          // a pipe read to its end, whose contents come back in `Outcome::out`
+  nul,           // the NUL device
+  invalidHandle, // INVALID_HANDLE_VALUE in place of a handle
+  console,       // a console opened for writing only; the text on its screen comes
+                 // back in `Outcome::out`, one line feed per row
 };
 
 struct Outcome {

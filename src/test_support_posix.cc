@@ -83,6 +83,12 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
     ::close(stdoutPipe[0]);
     posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], 1);
     break;
+  case StdoutTo::pipe:
+  case StdoutTo::nul:
+  case StdoutTo::invalidHandle:
+  case StdoutTo::console:
+    ADD_FAILURE() << "standard output kind " << static_cast<int>(stdoutTo) << " is Windows only";
+    break;
   }
   posix_spawn_file_actions_addopen(&actions, 2, errTemplate, O_WRONLY | O_TRUNC, 0);
 

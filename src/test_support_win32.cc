@@ -1,18 +1,25 @@
-#include "test_support.h"
+#include "test_support_win32.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
 std::string utf8(const std::filesystem::path &path) {
   std::u8string text = path.u8string();
   return {text.begin(), text.end()};
+}
+
+std::filesystem::path fromUtf8(const std::string &text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 std::string slurp(const std::filesystem::path &path) {
@@ -44,29 +51,65 @@ HANDLE inheritable(const std::filesystem::path &path, DWORD access, DWORD dispos
                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+/// The console's screen buffer, opened for reading and writing.
+HANDLE openScreen() {
+  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+/// Blanks `screen` and puts its cursor at the top left.
+void clearScreen(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  GetConsoleScreenBufferInfo(screen, &info);
+  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(screen, L' ', cells, {0, 0}, &done);
+  SetConsoleCursorPosition(screen, {0, 0});
+}
+
+/// The rows of `screen` above its cursor, without their trailing blanks, as
+/// UTF-8 with a line feed after each.
+std::string screenText(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  GetConsoleScreenBufferInfo(screen, &info);
+  std::wstring text;
+  std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+  for (SHORT y = 0; y < info.dwCursorPosition.Y; ++y) {
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()), {0, y}, &got);
+    std::wstring_view shown(row.data(), got);
+    while (!shown.empty() && shown.back() == L' ')
+      shown.remove_suffix(1);
+    text.append(shown);
+    text.push_back(L'\n');
+  }
+  return utf8(text);
+}
+
 } // namespace
 
-std::string describe(SystemFailure failure) {
-  DWORD code = ERROR_SUCCESS;
-  switch (failure) {
-  case SystemFailure::notFound:
-    code = ERROR_FILE_NOT_FOUND;
-    break;
-  case SystemFailure::emptyPath:
-  case SystemFailure::notDirectory:
-    code = ERROR_PATH_NOT_FOUND;
-    break;
-  case SystemFailure::isDirectory:
-    code = ERROR_INVALID_FUNCTION;
-    break;
-  }
+std::string describeError(unsigned long code) {
   wchar_t buffer[512];
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                code, 0, buffer, 512, nullptr);
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                    FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                nullptr, code, 0, buffer, 512, nullptr);
   while (length > 0 &&
          (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' || buffer[length - 1] == L' '))
     --length;
   return utf8(std::wstring(buffer, length));
+}
+
+std::string describe(SystemFailure failure) {
+  switch (failure) {
+  case SystemFailure::notFound:
+    return describeError(ERROR_FILE_NOT_FOUND);
+  case SystemFailure::emptyPath:
+  case SystemFailure::notDirectory:
+    return describeError(ERROR_PATH_NOT_FOUND);
+  case SystemFailure::isDirectory:
+    return describeError(ERROR_INVALID_FUNCTION);
+  }
+  return {};
 }
 
 const std::string &programPath() {
@@ -74,22 +117,63 @@ const std::string &programPath() {
   return path;
 }
 
-Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
-                   const std::string &dir, StdoutTo stdoutTo,
-                   const std::vector<std::string> &stdinBursts) {
-  EXPECT_EQ(stdoutTo, StdoutTo::capture) << "only captured output is supported here";
-  EXPECT_TRUE(stdinBursts.empty()) << "standard input is always empty here";
-  const std::filesystem::path programPath = std::filesystem::u8path(program);
+bool haveConsole() {
+  HANDLE screen = openScreen();
+  if (screen == INVALID_HANDLE_VALUE)
+    return false;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  bool readable = GetConsoleScreenBufferInfo(screen, &info);
+  CloseHandle(screen);
+  return readable;
+}
+
+Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
+                       const std::string &dir, StdoutTo stdoutTo) {
+  const std::filesystem::path programFile = fromUtf8(program);
   const std::filesystem::path outPath = std::filesystem::temp_directory_path() / "filelen-out";
   const std::filesystem::path errPath = std::filesystem::temp_directory_path() / "filelen-err";
+  std::wstring commandLine = quoted(programFile.wstring()) + arguments;
 
-  std::wstring commandLine = quoted(programPath.wstring());
-  for (const std::string &arg : args)
-    commandLine += L" " + quoted(std::filesystem::u8path(arg).wstring());
-
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE out = nullptr;
+  HANDLE pipeEnd = nullptr; // the parent's end of a pipe
+  HANDLE screen = nullptr;
+  UINT codePage = 0;
+  switch (stdoutTo) {
+  case StdoutTo::capture:
+    out = inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    break;
+  case StdoutTo::closed:
+    break;
+  case StdoutTo::full:
+    ADD_FAILURE() << "Windows has no full device";
+    break;
+  case StdoutTo::brokenPipe:
+  case StdoutTo::pipe:
+    EXPECT_TRUE(CreatePipe(&pipeEnd, &out, &inherit, 0));
+    SetHandleInformation(pipeEnd, HANDLE_FLAG_INHERIT, 0);
+    if (stdoutTo == StdoutTo::brokenPipe)
+      CloseHandle(std::exchange(pipeEnd, nullptr));
+    break;
+  case StdoutTo::nul:
+    out = inheritable(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
+    break;
+  case StdoutTo::invalidHandle:
+    out = INVALID_HANDLE_VALUE;
+    break;
+  case StdoutTo::console:
+    // Bytes written to the console would be read in this code page, which
+    // cannot show them as UTF-8.
+    screen = openScreen();
+    codePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(437);
+    clearScreen(screen);
+    out = inheritable(L"CONOUT$", GENERIC_WRITE, OPEN_EXISTING);
+    break;
+  }
   HANDLE err = inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -97,14 +181,23 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                nullptr, std::filesystem::u8path(dir).c_str(), &startup, &process);
+  BOOL started = CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                nullptr, fromUtf8(dir).c_str(), &startup, &process);
   const DWORD startError = GetLastError();
   CloseHandle(in);
-  CloseHandle(out);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE)
+    CloseHandle(out);
   CloseHandle(err);
 
   Outcome outcome;
+  if (pipeEnd != nullptr) {
+    // Read while the child writes, to the end: the child may fill the pipe.
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipeEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      outcome.out.append(buffer, got);
+    CloseHandle(pipeEnd);
+  }
   EXPECT_TRUE(started) << "cannot start " << program << ": error " << startError;
   if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -114,7 +207,61 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
   }
-  outcome.out = slurp(outPath);
+  if (stdoutTo == StdoutTo::capture)
+    outcome.out = slurp(outPath);
+  if (screen != nullptr) {
+    outcome.out = screenText(screen);
+    SetConsoleOutputCP(codePage);
+    CloseHandle(screen);
+  }
   outcome.err = slurp(errPath);
   return outcome;
+}
+
+Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
+                   const std::string &dir, StdoutTo stdoutTo,
+                   const std::vector<std::string> &stdinBursts) {
+  EXPECT_TRUE(stdinBursts.empty()) << "standard input is always empty here";
+  std::wstring arguments;
+  for (const std::string &arg : args)
+    arguments += L" " + quoted(fromUtf8(arg).wstring());
+  return runCommandLine(program, arguments, dir, stdoutTo);
+}
+
+PipeServer::PipeServer(bool messages, std::vector<std::string> writes, PipeEnd end) {
+  static std::atomic<int> serial;
+  name_ = "\\\\.\\pipe\\filelen-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++serial);
+  const DWORD type = messages ? PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE : PIPE_TYPE_BYTE;
+  HANDLE pipe = CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_OUTBOUND, type | PIPE_WAIT, 1, 4096,
+                                 4096, 0, nullptr);
+  EXPECT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+  thread_ = std::thread([this, pipe, writes = std::move(writes), end] {
+    ConnectNamedPipe(pipe, nullptr);
+    for (const std::string &write : writes) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      DWORD written = 0;
+      if (!WriteFile(pipe, write.data(), static_cast<DWORD>(write.size()), &written, nullptr) ||
+          written != write.size())
+        wroteAll_ = false;
+    }
+    if (end == PipeEnd::disconnect) {
+      FlushFileBuffers(pipe);
+      DisconnectNamedPipe(pipe);
+    }
+    CloseHandle(pipe);
+  });
+}
+
+PipeServer::~PipeServer() { finish(); }
+
+bool PipeServer::finish() {
+  // A server still waiting for its client is let go by a client that leaves
+  // at once.
+  HANDLE client = CreateFileA(name_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (client != INVALID_HANDLE_VALUE)
+    CloseHandle(client);
+  if (thread_.joinable())
+    thread_.join();
+  return wroteAll_;
 }

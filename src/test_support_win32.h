@@ -1,0 +1,52 @@
+#pragma once
+
+// Helpers for the Windows tests: raw command lines, named pipe servers and
+// the console.
+
+#include "test_support.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+/// Runs `program` in `dir` with the command line `arguments` appended to the
+/// program's quoted name exactly as given, so that the child's C runtime
+/// splits it by its own rules. Standard output goes where `stdoutTo` says.
+Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
+                       const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture);
+
+/// The system's description of error `code`, as the program prints it.
+std::string describeError(unsigned long code);
+
+/// True when this process has a console whose screen it can read back, as
+/// under a pseudo-terminal; `StdoutTo::console` needs one.
+bool haveConsole();
+
+/// How a pipe server ends its side of the pipe once it has written.
+enum class PipeEnd {
+  close,      // closes its handle: the reader sees a broken pipe
+  disconnect, // flushes, disconnects the reader, then closes
+};
+
+/// A named pipe served by a thread: once a client connects, it writes each of
+/// `writes` after a short pause (one message each, when `messages` is set),
+/// then ends the pipe as `end` says.
+class PipeServer {
+public:
+  PipeServer(bool messages, std::vector<std::string> writes, PipeEnd end);
+  ~PipeServer();
+  PipeServer(const PipeServer &) = delete;
+  PipeServer &operator=(const PipeServer &) = delete;
+
+  /// The pipe's path, for a client to open.
+  const std::string &name() const { return name_; }
+
+  /// Waits until the server is done, and returns true when every write was
+  /// taken whole.
+  bool finish();
+
+private:
+  std::string name_;
+  std::thread thread_;
+  bool wroteAll_ = true;
+};
