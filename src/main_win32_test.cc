@@ -45,7 +45,7 @@ TEST(MainWin32Test, PipeIsCountedToItsEnd) {
   ScratchDir dir;
   for (const Case &c : cases) {
     PipeServer server(c.messages, c.writes, c.end);
-    Outcome outcome = runProgram(programPath(), {server.name()}, dir.path().string());
+    Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
     EXPECT_TRUE(server.finish()) << c.name << ": the reader left before the writer was done";
     EXPECT_EQ(outcome.out, c.out) << c.name;
     EXPECT_EQ(outcome.err, "") << c.name;
@@ -80,6 +80,15 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
     EXPECT_EQ(outcome.out, c.out) << testing::PrintToString(c.arguments);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
+  }
+
+  // Wine keeps no file whose name has an unpaired surrogate, but it does keep
+  // such a pipe: the program opens exactly the name it was given.
+  for (const wchar_t *suffix : {L"-\xD800", L"-\xDC00\xD800"}) {
+    PipeServer server(false, {"abc"}, PipeEnd::close, suffix);
+    Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
+    EXPECT_TRUE(server.finish());
+    EXPECT_EQ(outcome.out, "3\n") << testing::PrintToString(server.name());
   }
 }
 

@@ -228,12 +228,13 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   return runCommandLine(program, arguments, dir, stdoutTo);
 }
 
-PipeServer::PipeServer(bool messages, std::vector<std::string> writes, PipeEnd end) {
+PipeServer::PipeServer(bool messages, std::vector<std::string> writes, PipeEnd end,
+                       const std::wstring &suffix) {
   static std::atomic<int> serial;
-  name_ = "\\\\.\\pipe\\filelen-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-          std::to_string(++serial);
+  name_ = L"\\\\.\\pipe\\filelen-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+          std::to_wstring(++serial) + suffix;
   const DWORD type = messages ? PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE : PIPE_TYPE_BYTE;
-  HANDLE pipe = CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_OUTBOUND, type | PIPE_WAIT, 1, 4096,
+  HANDLE pipe = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_OUTBOUND, type | PIPE_WAIT, 1, 4096,
                                  4096, 0, nullptr);
   EXPECT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
   thread_ = std::thread([this, pipe, writes = std::move(writes), end] {
@@ -258,7 +259,7 @@ PipeServer::~PipeServer() { finish(); }
 bool PipeServer::finish() {
   // A server still waiting for its client is let go by a client that leaves
   // at once.
-  HANDLE client = CreateFileA(name_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE client = CreateFileW(name_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (client != INVALID_HANDLE_VALUE)
     CloseHandle(client);
   if (thread_.joinable())

@@ -30,23 +30,24 @@ enum class PipeEnd {
 
 /// A named pipe served by a thread: once a client connects, it writes each of
 /// `writes` after a short pause (one message each, when `messages` is set),
-/// then ends the pipe as `end` says.
+/// then ends the pipe as `end` says. Its name ends in `suffix`.
 class PipeServer {
 public:
-  PipeServer(bool messages, std::vector<std::string> writes, PipeEnd end);
+  PipeServer(bool messages, std::vector<std::string> writes, PipeEnd end,
+             const std::wstring &suffix = L"");
   ~PipeServer();
   PipeServer(const PipeServer &) = delete;
   PipeServer &operator=(const PipeServer &) = delete;
 
   /// The pipe's path, for a client to open.
-  const std::string &name() const { return name_; }
+  const std::wstring &name() const { return name_; }
 
   /// Waits until the server is done, and returns true when every write was
   /// taken whole.
   bool finish();
 
 private:
-  std::string name_;
+  std::wstring name_;
   std::thread thread_;
   bool wroteAll_ = true;
 };
