@@ -60,7 +60,8 @@ HANDLE openScreen() {
 /// Blanks `screen` and puts its cursor at the top left.
 void clearScreen(HANDLE screen) {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  GetConsoleScreenBufferInfo(screen, &info);
+  if (!GetConsoleScreenBufferInfo(screen, &info))
+    return;
   DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
   DWORD done = 0;
   FillConsoleOutputCharacterW(screen, L' ', cells, {0, 0}, &done);
@@ -71,7 +72,8 @@ void clearScreen(HANDLE screen) {
 /// UTF-8 with a line feed after each.
 std::string screenText(HANDLE screen) {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  GetConsoleScreenBufferInfo(screen, &info);
+  if (!GetConsoleScreenBufferInfo(screen, &info))
+    return {};
   std::wstring text;
   std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
   for (SHORT y = 0; y < info.dwCursorPosition.Y; ++y) {
