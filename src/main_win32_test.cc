@@ -191,6 +191,7 @@ TEST(ProgramFileWin32Test, DeclaresVersionLongPathsAndSystem) {
   EXPECT_EQ(versionString(info, L"FileVersion"), L"" FILELEN_VERSION);
   EXPECT_EQ(versionString(info, L"ProductVersion"), L"" FILELEN_VERSION);
   EXPECT_EQ(versionString(info, L"ProductName"), L"filelen");
+  EXPECT_NE(versionString(info, L"FileDescription"), L"");
   EXPECT_EQ(versionString(info, L"LegalCopyright"), L"Copyright (c) 2026 The filelen authors");
   VS_FIXEDFILEINFO *fixed = nullptr;
   UINT length = 0;
