@@ -5,28 +5,7 @@
 # compresses the page and the changelog as Debian wants them: gzip -9 with no
 # name or time stamp, so that builds of one version are byte for byte the same.
 
-# Sets `out` to `date` (YYYY-MM-DD) in RFC 2822 form, at midnight UTC.
-function(filelen_rfc2822_date date out)
-  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-    message(FATAL_ERROR "release date '${date}' is not YYYY-MM-DD")
-  endif()
-  set(year ${CMAKE_MATCH_1})
-  math(EXPR month "1${CMAKE_MATCH_2} - 100")
-  math(EXPR day "1${CMAKE_MATCH_3} - 100")
-  # Sakamoto's day of the week, 0 for Sunday.
-  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-  math(EXPR index "${month} - 1")
-  list(GET offsets ${index} offset)
-  if(month LESS 3)
-    math(EXPR year "${year} - 1")
-  endif()
-  math(EXPR weekday "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${offset} + ${day}) % 7")
-  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(GET weekdays ${weekday} weekdayName)
-  list(GET months ${index} monthName)
-  set(${out} "${weekdayName}, ${day} ${monthName} ${CMAKE_MATCH_1} 00:00:00 +0000" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/release_date.cmake)
 
 configure_file(${CMAKE_SOURCE_DIR}/man/filelen.1.in ${CMAKE_BINARY_DIR}/filelen.1 @ONLY)
 
