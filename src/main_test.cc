@@ -20,7 +20,7 @@ protected:
     writeFile(*dir / "-n", 5);
     writeFile(*dir / "--", 7);
     writeFile(*dir / "a b", 12);
-    writeFile(*dir / std::filesystem::u8path("naïve ✓.txt"), 13);
+    writeFile(*dir / std::filesystem::path(u8"naïve ✓.txt"), 13);
     std::filesystem::create_directory(*dir / "dir");
   }
   static void TearDownTestSuite() { delete dir; }

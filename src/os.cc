@@ -24,7 +24,7 @@ File::~File() { close(); }
 
 Expected<std::size_t> File::read(char *buffer, std::size_t size) {
   if (!chunk_)
-    chunk_ = std::make_unique_for_overwrite<char[]>(chunkSize);
+    chunk_ = std::unique_ptr<char[]>(new char[chunkSize]);
   std::size_t done = 0;
   while (done < size) {
     if (chunkPos_ == chunkEnd_) {
