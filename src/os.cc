@@ -1,10 +1,13 @@
 #include "os.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
-File::File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+File::File(std::intptr_t handle, std::string path)
+    : handle_(handle), path_(std::move(path)), chunk_(static_cast<char *>(std::malloc(chunkSize))) {
+}
 
 File::File(File &&other) noexcept { *this = std::move(other); }
 
@@ -22,13 +25,20 @@ File &File::operator=(File &&other) noexcept {
 
 File::~File() { close(); }
 
-Expected<std::size_t> File::read(char *buffer, std::size_t size) {
-  if (!chunk_)
-    chunk_ = std::make_unique_for_overwrite<char[]>(chunkSize);
+Expected<std::size_t> File::readAcrossChunks(char *buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     if (chunkPos_ == chunkEnd_) {
-      auto [fetched, err] = fetch();
+      if (!chunk_) {
+        auto [got, err] = fetch(buffer + done, size - done);
+        if (err)
+          return {0, std::move(err)};
+        if (got == 0)
+          break; // end of file
+        done += got;
+        continue;
+      }
+      auto [fetched, err] = fetch(chunk_.get(), chunkSize);
       if (err)
         return {0, std::move(err)};
       if (fetched == 0)

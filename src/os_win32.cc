@@ -98,10 +98,9 @@ Expected<File> File::open(const std::string &path) {
   return {File(reinterpret_cast<std::intptr_t>(handle), path), {}};
 }
 
-Expected<std::size_t> File::fetch() {
+Expected<std::size_t> File::fetch(char *into, std::size_t size) {
   DWORD got = 0;
-  if (!ReadFile(nativeHandle(handle_), chunk_.get(), static_cast<DWORD>(chunkSize), &got,
-                nullptr)) {
+  if (!ReadFile(nativeHandle(handle_), into, static_cast<DWORD>(size), &got, nullptr)) {
     DWORD code = GetLastError();
     if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE)
       return {0, {}}; // the end of the file, or a pipe whose writer is done
