@@ -76,8 +76,10 @@ const std::string &programPath() {
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
                    const std::string &dir, StdoutTo stdoutTo,
-                   const std::vector<std::string> &stdinBursts) {
+                   const std::vector<std::string> &stdinBursts, const ChildLimits &limits) {
   EXPECT_EQ(stdoutTo, StdoutTo::capture) << "only captured output is supported here";
+  EXPECT_FALSE(limits.dataKiB || limits.addressSpaceKiB || limits.fileBlocks)
+      << "no resource limits here";
   EXPECT_TRUE(stdinBursts.empty()) << "standard input is always empty here";
   const std::filesystem::path programPath = std::filesystem::u8path(program);
   const std::filesystem::path outPath = std::filesystem::temp_directory_path() / "filelen-out";
