@@ -72,6 +72,7 @@ TEST(MainPosixTest, StandardInputPipeIsCountedToItsEnd) {
 struct Invocation {
   std::vector<std::string> args;
   std::string out;
+  std::vector<std::string> stdinBursts = {};
 };
 
 /// Runs in a directory holding f300 (300 bytes) and f3MiB (3 MiB), with every
@@ -143,7 +144,9 @@ TEST(MainPosixTest, ResourceLimits) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
   ScratchDir dir;
-  const std::vector<Invocation> runs = runsOfEveryOutcome(dir);
+  std::vector<Invocation> runs = runsOfEveryOutcome(dir);
+  // Without a chunk, a block is filled by as many reads as it takes.
+  runs.push_back({{"/dev/stdin"}, "206\n", {"abc", std::string(200, 'x'), "def"}});
   struct Case {
     const char *name;
     ChildLimits limits;
@@ -155,8 +158,8 @@ TEST(MainPosixTest, ResourceLimits) {
   };
   for (const Case &c : cases) {
     for (const Invocation &run : runs) {
-      Outcome outcome =
-          runProgram(programPath(), run.args, dir.path().string(), StdoutTo::capture, {}, c.limits);
+      Outcome outcome = runProgram(programPath(), run.args, dir.path().string(), StdoutTo::capture,
+                                   run.stdinBursts, c.limits);
       const std::string what = c.name + testing::PrintToString(run.args).substr(0, 80);
       EXPECT_EQ(outcome.out, c.limits.fileBlocks ? run.out.substr(0, 512) : run.out) << what;
       EXPECT_EQ(outcome.err, "") << what;
