@@ -68,12 +68,15 @@ public:
   }
 
 private:
+  /// Frees a chunk that starts `offset` bytes into the memory allocated for it.
   struct FreeChunk {
-    void operator()(char *chunk) const { std::free(chunk); }
+    std::size_t offset;
+    void operator()(char *chunk) const { std::free(chunk - offset); }
   };
 
   /// Takes ownership of the open `handle` and sets aside memory for a chunk,
-  /// without throwing when there is none to be had.
+  /// starting at a page boundary, without throwing when there is none to be
+  /// had.
   File(std::intptr_t handle, std::string path);
 
   /// `read` for a block that the current chunk does not hold whole.
