@@ -4,7 +4,9 @@
 #include "file_len.h"
 #include "os.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
 #include <vector>
 
 int main(int argc, char **argv) {
@@ -18,6 +20,8 @@ int main(int argc, char **argv) {
     printLine(err.text());
     return 0;
   }
-  printLine(std::to_string(fileSize));
+  char digits[24];
+  auto [end, ignored] = std::to_chars(digits, digits + sizeof digits, fileSize);
+  printLine(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,12 +17,14 @@
 
 /// Prepares the process and returns its command-line arguments as UTF-8, the
 /// program's own name first. After it, a write to standard output that cannot
-/// be delivered (a closed pipe, say) fails quietly instead of ending the
-/// process. Called once, at the top of `main`.
+/// be delivered (a closed pipe, a file over the size limit) fails quietly
+/// instead of ending the process. Called once, at the top of `main`.
 std::vector<std::string> startUp(int argc, char **argv);
 
-/// Writes `text` and a line feed to standard output in one write request.
-/// A failure to write is ignored.
+/// Writes `text` and a line feed to standard output in one write request,
+/// without allocating. When standard output cannot take the line yet (a full
+/// non-blocking pipe) it waits until it can, so the line arrives whole; any
+/// other failure to write is ignored.
 void printLine(std::string_view text);
 
 /// A file open for reading only, read strictly in sequence from its start.
@@ -28,7 +32,9 @@ void printLine(std::string_view text);
 ///
 /// The bytes are fetched from the system in large chunks and handed out from
 /// them, so reading in small blocks costs little more than reading in large
-/// ones. Memory use is fixed, whatever the file's size.
+/// ones. Memory use is fixed, whatever the file's size. When memory for a
+/// chunk cannot be had (under a data or address-space limit), each read goes
+/// straight to the system instead: slower, but the same bytes.
 class File {
 public:
   /// Size of the chunks fetched from the system.
@@ -50,20 +56,41 @@ public:
   /// many it delivered. It waits for slow sources (a pipe, a terminal) until
   /// the block is full, so it delivers fewer than `size` only when the file
   /// ends. On failure the text is "read <path>: <the system's description>".
-  Expected<std::size_t> read(char *buffer, std::size_t size);
+  Expected<std::size_t> read(char *buffer, std::size_t size) {
+    // Most blocks lie wholly inside the fetched chunk: a fixed-size copy when
+    // inlined into a caller with a constant size.
+    if (size <= chunkEnd_ - chunkPos_) {
+      std::memcpy(buffer, chunk_.get() + chunkPos_, size);
+      chunkPos_ += size;
+      return {size, {}};
+    }
+    return readAcrossChunks(buffer, size);
+  }
 
 private:
+  /// Frees a chunk that starts `offset` bytes into the memory allocated for it.
+  struct FreeChunk {
+    std::size_t offset;
+    void operator()(char *chunk) const { std::free(chunk - offset); }
+  };
+
+  /// Takes ownership of the open `handle` and sets aside memory for a chunk,
+  /// starting at a page boundary, without throwing when there is none to be
+  /// had.
   File(std::intptr_t handle, std::string path);
 
-  /// Fetches the next chunk from the system into `chunk_`; 0 at end of file.
-  Expected<std::size_t> fetch();
+  /// `read` for a block that the current chunk does not hold whole.
+  Expected<std::size_t> readAcrossChunks(char *buffer, std::size_t size);
+
+  /// Fetches up to `size` bytes from the system into `into`; 0 at end of file.
+  Expected<std::size_t> fetch(char *into, std::size_t size);
 
   /// Closes the handle if one is open.
   void close();
 
   std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
   std::string path_;
-  std::unique_ptr<char[]> chunk_;
+  std::unique_ptr<char[], FreeChunk> chunk_; // null when it could not be had
   std::size_t chunkPos_ = 0;
   std::size_t chunkEnd_ = 0;
 };

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -24,23 +26,38 @@ Error systemError(const char *operation, const std::string &path) {
 } // namespace
 
 std::vector<std::string> startUp(int argc, char **argv) {
+  // A closed pipe or a file over the size limit fails the write instead.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   return std::vector<std::string>(argv, argv + argc);
 }
 
 void printLine(std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 1);
-  line.append(text);
-  line.push_back('\n');
-  const char *next = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    ssize_t written = retryInterrupted([&] { return ::write(STDOUT_FILENO, next, left); });
+  char lineFeed = '\n';
+  iovec parts[] = {{const_cast<char *>(text.data()), text.size()}, {&lineFeed, 1}};
+  iovec *next = parts;
+  int count = 2;
+  while (count > 0) {
+    ssize_t written = retryInterrupted([&] { return ::writev(STDOUT_FILENO, next, count); });
+    if (written == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking output that is full: wait until it can take more.
+      pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+      if (retryInterrupted([&] { return ::poll(&out, 1, -1); }) == -1)
+        return;
+      continue;
+    }
     if (written <= 0)
       return;
-    next += written;
-    left -= static_cast<std::size_t>(written);
+    auto done = static_cast<std::size_t>(written);
+    while (count > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char *>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
   }
 }
 
@@ -51,9 +68,8 @@ Expected<File> File::open(const std::string &path) {
   return {File(fd, path), {}};
 }
 
-Expected<std::size_t> File::fetch() {
-  ssize_t got =
-      retryInterrupted([&] { return ::read(static_cast<int>(handle_), chunk_.get(), chunkSize); });
+Expected<std::size_t> File::fetch(char *into, std::size_t size) {
+  ssize_t got = retryInterrupted([&] { return ::read(static_cast<int>(handle_), into, size); });
   if (got == -1)
     return {0, systemError("read", path_)};
   return {static_cast<std::size_t>(got), {}};

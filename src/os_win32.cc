@@ -222,8 +222,8 @@ Expected<File> File::open(const std::string &path) {
   return {File(reinterpret_cast<std::intptr_t>(handle), path), {}};
 }
 
-Expected<std::size_t> File::fetch() {
-  return readSome(nativeHandle(handle_), chunk_.get(), chunkSize, path_);
+Expected<std::size_t> File::fetch(char *into, std::size_t size) {
+  return readSome(nativeHandle(handle_), into, size, path_);
 }
 
 void File::close() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ enum class StdoutTo {
   closed,     // no standard output at all
   full,       // a device that refuses every write (/dev/full)
   brokenPipe, // a pipe whose reader is already gone
+  // POSIX only: a non-blocking pipe, full when the child starts, drained a page at
+  // a time after a pause; what the child wrote comes back in `Outcome::out`.
+  fullNonBlockingPipe,
   // Windows only:
   pipe,          // a pipe read to its end, whose contents come back in `Outcome::out`
   nul,           // the NUL device
@@ -61,9 +65,18 @@ struct Outcome {
   int status = -1; // exit status, or 128 + signal number when a signal ended it
 };
 
+/// Resource limits set on the child before it starts, in the units of the
+/// shell's `ulimit`; those left empty are inherited.
+struct ChildLimits {
+  std::optional<unsigned long> dataKiB = {};         // data segment and private mappings
+  std::optional<unsigned long> addressSpaceKiB = {}; // all of the address space
+  std::optional<unsigned long> fileBlocks = {};      // largest file written, in 512-byte blocks
+};
+
 /// Runs `program` with `args` in the directory `dir`. Standard input is empty,
 /// or when `stdinBursts` is given, a pipe that receives each burst after a
 /// short pause and is then closed.
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
                    const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture,
-                   const std::vector<std::string> &stdinBursts = {});
+                   const std::vector<std::string> &stdinBursts = {},
+                   const ChildLimits &limits = {});

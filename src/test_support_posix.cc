@@ -10,16 +10,48 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 std::string slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Writes to the non-blocking `pipe` until it is full; returns the bytes written.
+std::size_t fill(int pipe) {
+  const std::string page(4096, '.');
+  std::size_t filled = 0;
+  for (ssize_t n; (n = ::write(pipe, page.data(), page.size())) > 0;)
+    filled += static_cast<std::size_t>(n);
+  EXPECT_EQ(errno, EAGAIN);
+  return filled;
+}
+
+/// Reads `pipe` to its end, a page at a time with pauses, after a first pause
+/// in which a writer finds it full.
+std::string drain(int pipe) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::string drained;
+  char page[4096];
+  for (;;) {
+    ssize_t n = ::read(pipe, page, sizeof page);
+    if (n == -1 && errno == EAGAIN) {
+      pollfd in = {pipe, POLLIN, 0};
+      ::poll(&in, 1, -1);
+      continue;
+    }
+    if (n <= 0)
+      return drained;
+    drained.append(page, static_cast<std::size_t>(n));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 } // namespace
@@ -44,7 +76,7 @@ const std::string &programPath() {
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
                    const std::string &dir, StdoutTo stdoutTo,
-                   const std::vector<std::string> &stdinBursts) {
+                   const std::vector<std::string> &stdinBursts, const ChildLimits &limits) {
   // The parent feeds pipes whose reader may be gone; that must not end it.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -68,6 +100,7 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   }
 
   int stdoutPipe[2] = {-1, -1};
+  std::size_t filler = 0;
   switch (stdoutTo) {
   case StdoutTo::capture:
     posix_spawn_file_actions_addopen(&actions, 1, outTemplate, O_WRONLY | O_TRUNC, 0);
@@ -81,6 +114,12 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   case StdoutTo::brokenPipe:
     EXPECT_EQ(pipe2(stdoutPipe, O_CLOEXEC), 0);
     ::close(stdoutPipe[0]);
+    stdoutPipe[0] = -1;
+    posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], 1);
+    break;
+  case StdoutTo::fullNonBlockingPipe:
+    EXPECT_EQ(pipe2(stdoutPipe, O_CLOEXEC | O_NONBLOCK), 0);
+    filler = fill(stdoutPipe[1]);
     posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], 1);
     break;
   case StdoutTo::pipe:
@@ -101,14 +140,26 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
+  // Limits are set by a shell that then becomes the program.
+  std::vector<std::string> command;
+  if (limits.dataKiB || limits.addressSpaceKiB || limits.fileBlocks) {
+    std::string script;
+    for (auto [option, value] : {std::pair{"-d", limits.dataKiB},
+                                 {"-v", limits.addressSpaceKiB},
+                                 {"-f", limits.fileBlocks}})
+      if (value)
+        script += std::string("ulimit ") + option + " " + std::to_string(*value) + " && ";
+    command = {"/bin/sh", "-c", script + "exec \"$0\" \"$@\""};
+  }
+  command.push_back(program);
+  command.insert(command.end(), args.begin(), args.end());
   std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (const std::string &arg : args)
-    argv.push_back(const_cast<char *>(arg.c_str()));
+  for (std::string &arg : command)
+    argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (stdoutPipe[1] != -1)
@@ -124,13 +175,21 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   }
 
   Outcome outcome;
+  if (stdoutPipe[0] != -1) {
+    std::string drained = drain(stdoutPipe[0]);
+    ::close(stdoutPipe[0]);
+    EXPECT_GE(drained.size(), filler);
+    if (drained.size() >= filler)
+      outcome.out = drained.substr(filler);
+  }
   EXPECT_EQ(spawned, 0) << "cannot start " << program;
   if (spawned == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  outcome.out = slurp(outTemplate);
+  if (stdoutTo != StdoutTo::fullNonBlockingPipe)
+    outcome.out = slurp(outTemplate);
   outcome.err = slurp(errTemplate);
   ::unlink(outTemplate);
   ::unlink(errTemplate);

@@ -151,6 +151,9 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
   case StdoutTo::full:
     ADD_FAILURE() << "Windows has no full device";
     break;
+  case StdoutTo::fullNonBlockingPipe:
+    ADD_FAILURE() << "Windows pipes here are blocking";
+    break;
   case StdoutTo::brokenPipe:
   case StdoutTo::pipe:
     EXPECT_TRUE(CreatePipe(&pipeEnd, &out, &inherit, 0));
@@ -222,8 +225,10 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
                    const std::string &dir, StdoutTo stdoutTo,
-                   const std::vector<std::string> &stdinBursts) {
+                   const std::vector<std::string> &stdinBursts, const ChildLimits &limits) {
   EXPECT_TRUE(stdinBursts.empty()) << "standard input is always empty here";
+  EXPECT_FALSE(limits.dataKiB || limits.addressSpaceKiB || limits.fileBlocks)
+      << "no resource limits here";
   std::wstring arguments;
   for (const std::string &arg : args)
     arguments += L" " + quoted(fromUtf8(arg).wstring());

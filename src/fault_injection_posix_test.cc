@@ -1,0 +1,239 @@
+// Faults that files and outputs seldom give on demand, injected into the
+// program's system calls by strace: failed and interrupted calls, and writes
+// that take one byte at a time. Skipped where strace is not installed.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+/// Where strace is, or empty when it is not on the PATH.
+std::string stracePath() {
+  const char *path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    std::string_view dir = dirs.substr(0, dirs.find(':'));
+    dirs.remove_prefix(std::min(dirs.size(), dir.size() + 1));
+    std::string candidate = std::string(dir) + "/strace";
+    if (::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
+}
+
+/// One system call as strace logged it.
+struct Call {
+  std::string name;
+  std::string fd;     // the first argument: a descriptor, or AT_FDCWD for openat
+  std::string bytes;  // the first string argument, decoded
+  std::string result; // what it returned, with strace's notes
+};
+
+/// Decodes the first string in `text`, which strace writes as "\x..\x..".
+std::string firstString(std::string_view text) {
+  std::string bytes;
+  std::size_t at = text.find('"');
+  if (at == std::string_view::npos)
+    return bytes;
+  for (at += 1; at + 3 < text.size() && text.substr(at, 2) == "\\x"; at += 4)
+    bytes.push_back(static_cast<char>(std::stoi(std::string(text.substr(at + 2, 2)), nullptr, 16)));
+  return bytes;
+}
+
+std::vector<Call> readLog(const std::string &path) {
+  std::vector<Call> calls;
+  std::ifstream log(path);
+  for (std::string line; std::getline(log, line);) {
+    // name(arguments)   = result; strings are all in hex, so " = " is only there.
+    std::size_t open = line.find('(');
+    std::size_t equals = line.rfind(" = ");
+    if (open == std::string::npos || equals == std::string::npos || line[0] == '-')
+      continue;
+    std::size_t close = line.rfind(')', equals);
+    std::string args = line.substr(open + 1, close - open - 1);
+    calls.push_back({line.substr(0, open), args.substr(0, args.find(',')), firstString(args),
+                     line.substr(equals + 3)});
+  }
+  return calls;
+}
+
+struct Traced {
+  Outcome outcome;
+  std::vector<Call> calls;
+};
+
+/// Runs the program on `args` in `dir` under strace, with the strace option
+/// `inject` unless it is empty.
+Traced runTraced(const std::string &dir, const std::vector<std::string> &args,
+                 const std::string &inject = "") {
+  const std::string log = dir + "/strace.log";
+  std::vector<std::string> command = {
+      "-o", log, "-xx", "-s", "65536", "-e", "trace=openat,read,writev,close"};
+  if (!inject.empty())
+    command.insert(command.end(), {"-e", "inject=" + inject});
+  command.push_back(programPath());
+  command.insert(command.end(), args.begin(), args.end());
+  Traced traced{runProgram(stracePath(), command, dir), readLog(log)};
+  ::unlink(log.c_str());
+  return traced;
+}
+
+/// The calls on the file opened at `path` (its open, its reads, its close)
+/// and the writes to standard output.
+std::vector<const Call *> programCalls(const std::vector<Call> &calls, const std::string &path) {
+  std::vector<const Call *> selected;
+  std::string fd;
+  for (const Call &call : calls) {
+    if (call.name == "openat" && call.bytes == path) {
+      selected.push_back(&call);
+      fd = call.result.substr(0, call.result.find(' '));
+    } else if ((call.name == "read" || call.name == "close") && !fd.empty() && call.fd == fd) {
+      selected.push_back(&call);
+      if (call.name == "close")
+        fd.clear();
+    } else if (call.name == "writev" && call.fd == "1") {
+      selected.push_back(&call);
+    }
+  }
+  return selected;
+}
+
+/// The names of `calls`, in order, for comparing whole sequences.
+std::vector<std::string> names(const std::vector<const Call *> &calls) {
+  std::vector<std::string> result;
+  for (const Call *call : calls)
+    result.push_back(call->name);
+  return result;
+}
+
+/// The place of the `nth` call of the program's that is named `name`, among
+/// all calls of that name in the process, as strace's `when=` counts them.
+std::string whenProgramCall(const std::vector<Call> &calls, const std::string &path,
+                            const std::string &name, int nth) {
+  std::vector<const Call *> own = programCalls(calls, path);
+  int seen = 0, place = 0;
+  for (const Call &call : calls) {
+    if (call.name != name)
+      continue;
+    ++place;
+    if (std::find(own.begin(), own.end(), &call) != own.end() && ++seen == nth)
+      return std::to_string(place);
+  }
+  ADD_FAILURE() << "no " << name << " number " << nth;
+  return "0";
+}
+
+class FaultInjectionTest : public testing::Test {
+protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak check cannot run in a process that strace traces";
+#endif
+    if (stracePath().empty())
+      GTEST_SKIP() << "strace is not installed";
+    writeFile(dir / "f300", 300);
+    writeFile(dir / "f3MiB", 3 << 20);
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(FaultInjectionTest, FailedReadEndsTheRunAndClosesTheFile) {
+  const std::string eio = std::strerror(EIO);
+  struct Case {
+    std::string path;
+    int failing; // which of the file's reads fails
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"f300", 1, {"openat", "read", "close", "writev"}},
+      {"f3MiB", 3, {"openat", "read", "read", "read", "close", "writev"}},
+  };
+  for (const Case &c : cases) {
+    Traced plain = runTraced(dir.path().string(), {c.path});
+    Traced traced =
+        runTraced(dir.path().string(), {c.path},
+                  "read:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "read", c.failing));
+    EXPECT_EQ(traced.outcome.out, "read " + c.path + ": " + eio + "\n") << c.path;
+    EXPECT_EQ(traced.outcome.err, "") << c.path;
+    EXPECT_EQ(traced.outcome.status, 0) << c.path;
+    EXPECT_EQ(names(programCalls(traced.calls, c.path)), c.calls) << c.path;
+  }
+}
+
+TEST_F(FaultInjectionTest, InterruptedCallsAreMadeAgain) {
+  for (const char *name : {"openat", "read", "writev"}) {
+    Traced plain = runTraced(dir.path().string(), {"f300"});
+    Traced traced = runTraced(
+        dir.path().string(), {"f300"},
+        std::string(name) + ":error=EINTR:when=" + whenProgramCall(plain.calls, "f300", name, 1));
+    EXPECT_EQ(traced.outcome.out, "300\n") << name;
+    EXPECT_EQ(traced.outcome.err, "") << name;
+    EXPECT_EQ(traced.outcome.status, 0) << name;
+    // The same calls, with the interrupted one made once more.
+    std::vector<std::string> calls = names(programCalls(plain.calls, "f300"));
+    calls.insert(std::find(calls.begin(), calls.end(), name), name);
+    EXPECT_EQ(names(programCalls(traced.calls, "f300")), calls) << name;
+  }
+}
+
+TEST_F(FaultInjectionTest, WritesOfOneByteAtATimeMakeWholeLines) {
+  const std::string missing = std::string("open missing: ") + std::strerror(ENOENT);
+  struct Case {
+    std::string path;
+    std::string out;
+  } cases[] = {
+      {"f300", "300\n"},
+      {"missing", "Could not open file!\n" + missing + "\n"},
+  };
+  for (const Case &c : cases) {
+    Traced plain = runTraced(dir.path().string(), {c.path});
+    // Every write from the first on reports one byte written, and writes
+    // nothing: the first byte of each shows what the program handed over.
+    Traced traced = runTraced(
+        dir.path().string(), {c.path},
+        "writev:retval=1:when=" + whenProgramCall(plain.calls, c.path, "writev", 1) + "+");
+    std::string handedOver;
+    for (const Call *call : programCalls(traced.calls, c.path))
+      if (call->name == "writev")
+        handedOver += call->bytes.substr(0, 1);
+    EXPECT_EQ(handedOver, c.out) << c.path;
+    EXPECT_EQ(traced.outcome.err, "") << c.path;
+    EXPECT_EQ(traced.outcome.status, 0) << c.path;
+  }
+}
+
+TEST_F(FaultInjectionTest, FailedCloseChangesNothing) {
+  struct Case {
+    std::string path;
+    std::string out;
+  } cases[] = {
+      {"f300", "300\n"},
+      {"f3MiB", std::to_string(3 << 20) + "\n"},
+      {".", std::string("read .: ") + std::strerror(EISDIR) + "\n"},
+  };
+  for (const Case &c : cases) {
+    Traced plain = runTraced(dir.path().string(), {c.path});
+    Traced traced =
+        runTraced(dir.path().string(), {c.path},
+                  "close:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "close", 1));
+    EXPECT_EQ(traced.outcome.out, c.out) << c.path;
+    EXPECT_EQ(traced.outcome.err, "") << c.path;
+    EXPECT_EQ(traced.outcome.status, 0) << c.path;
+    EXPECT_EQ(names(programCalls(traced.calls, c.path)), names(programCalls(plain.calls, c.path)))
+        << c.path;
+  }
+}
+
+} // namespace
