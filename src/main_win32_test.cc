@@ -181,7 +181,7 @@ std::wstring versionString(const std::vector<char> &info, const wchar_t *name) {
 }
 
 TEST(ProgramFileWin32Test, DeclaresVersionLongPathsAndSystem) {
-  const std::filesystem::path program = std::filesystem::absolute(FILELEN_PROGRAM);
+  const std::filesystem::path program(std::u8string(programPath().begin(), programPath().end()));
 
   // The version information Explorer and PowerShell show.
   std::vector<char> info(GetFileVersionInfoSizeW(program.c_str(), nullptr));

@@ -15,16 +15,17 @@
 #include <string_view>
 #include <vector>
 
-/// Prepares the process and returns its command-line arguments as UTF-8, the
-/// program's own name first. After it, a write to standard output that cannot
-/// be delivered (a closed pipe, a file over the size limit) fails quietly
-/// instead of ending the process. Called once, at the top of `main`.
+/// Prepares the process and returns its command-line arguments as UTF-8 (on
+/// Windows WTF-8, which keeps every name exactly), the program's own name
+/// first. After it, a write to standard output that cannot be delivered (a
+/// closed pipe, a file over the size limit) fails quietly instead of ending
+/// the process. Called once, at the top of `main`.
 std::vector<std::string> startUp(int argc, char **argv);
 
-/// Writes `text` and a line feed to standard output in one write request,
-/// without allocating. When standard output cannot take the line yet (a full
-/// non-blocking pipe) it waits until it can, so the line arrives whole; any
-/// other failure to write is ignored.
+/// Writes `text` and a line feed to standard output in one write request.
+/// When standard output cannot take the line yet (a full non-blocking pipe)
+/// it waits until it can, so the line arrives whole; any other failure to
+/// write is ignored.
 void printLine(std::string_view text);
 
 /// A file open for reading only, read strictly in sequence from its start.

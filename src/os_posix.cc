@@ -32,6 +32,7 @@ std::vector<std::string> startUp(int argc, char **argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+// Allocates nothing, so that a line is written even under a memory limit.
 void printLine(std::string_view text) {
   char lineFeed = '\n';
   iovec parts[] = {{const_cast<char *>(text.data()), text.size()}, {&lineFeed, 1}};
