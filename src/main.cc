@@ -5,17 +5,21 @@
 #include "os.h"
 
 #include <charconv>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-int main(int argc, char **argv) {
-  const std::vector<std::string> args = startUp(argc, argv);
-  if (args.size() < 2) {
+// Where memory is too short even for the path and its messages, the run ends
+// there, with what was printed so far: the exit status stays 0 and nothing
+// reaches standard error.
+int main(int argc, char **argv) try {
+  const std::optional<std::string> path = startUp(argc, argv);
+  if (!path) {
     printLine(Error("Program doesn't have any arguments. Please pass argument").text());
     return 0;
   }
-  auto [fileSize, err] = fileLen(args[1]);
+  auto [fileSize, err] = fileLen(*path);
   if (err) {
     printLine(err.text());
     return 0;
@@ -23,5 +27,7 @@ int main(int argc, char **argv) {
   char digits[24];
   auto [end, ignored] = std::to_chars(digits, digits + sizeof digits, fileSize);
   printLine(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  return 0;
+} catch (const std::bad_alloc &) {
   return 0;
 }

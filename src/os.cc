@@ -13,7 +13,10 @@ constexpr std::size_t chunkAlignment = 4096;
 
 } // namespace
 
-File::File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {
+File::File(std::intptr_t handle, std::string path, ReadAhead readAhead)
+    : handle_(handle), path_(std::move(path)) {
+  if (readAhead == ReadAhead::none)
+    return;
   if (auto *memory = static_cast<char *>(std::malloc(chunkSize + chunkAlignment - 1))) {
     auto address = reinterpret_cast<std::uintptr_t>(memory);
     std::size_t offset = (chunkAlignment - address % chunkAlignment) % chunkAlignment;

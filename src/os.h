@@ -11,16 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-/// Prepares the process and returns its command-line arguments as UTF-8 (on
-/// Windows WTF-8, which keeps every name exactly), the program's own name
-/// first. After it, a write to standard output that cannot be delivered (a
-/// closed pipe, a file over the size limit) fails quietly instead of ending
-/// the process. Called once, at the top of `main`.
-std::vector<std::string> startUp(int argc, char **argv);
+/// Prepares the process and returns its first command-line argument as UTF-8
+/// (on Windows WTF-8, which keeps every name exactly), or nothing when there
+/// is none. The other arguments are never copied, so however many there are,
+/// they cost no memory. After it, a write to standard output that cannot be
+/// delivered (a closed pipe, a file over the size limit) fails quietly instead
+/// of ending the process. Called once, at the top of `main`.
+std::optional<std::string> startUp(int argc, char **argv);
 
 /// Writes `text` and a line feed to standard output in one write request.
 /// When standard output cannot take the line yet (a full non-blocking pipe)
@@ -48,10 +49,15 @@ public:
   File &operator=(const File &) = delete;
   ~File();
 
+  /// Whether a file fetches chunks, or reads each block straight from the
+  /// system as it does when memory for a chunk cannot be had.
+  enum class ReadAhead { chunk, none };
+
   /// Opens the existing file at `path` for reading only: it is never created,
   /// truncated or written. On failure the text is "open <path>: <the system's
-  /// description of the failure>".
-  static Expected<File> open(const std::string &path);
+  /// description of the failure>". `ReadAhead::none` lets the tests reach the
+  /// reads without a chunk under no memory limit.
+  static Expected<File> open(const std::string &path, ReadAhead readAhead = ReadAhead::chunk);
 
   /// Reads the next `size` bytes of the file into `buffer` and returns how
   /// many it delivered. It waits for slow sources (a pipe, a terminal) until
@@ -75,10 +81,10 @@ private:
     void operator()(char *chunk) const { std::free(chunk - offset); }
   };
 
-  /// Takes ownership of the open `handle` and sets aside memory for a chunk,
-  /// starting at a page boundary, without throwing when there is none to be
-  /// had.
-  File(std::intptr_t handle, std::string path);
+  /// Takes ownership of the open `handle` and, for `ReadAhead::chunk`, sets
+  /// aside memory for a chunk, starting at a page boundary, without throwing
+  /// when there is none to be had.
+  File(std::intptr_t handle, std::string path, ReadAhead readAhead);
 
   /// `read` for a block that the current chunk does not hold whole.
   Expected<std::size_t> readAcrossChunks(char *buffer, std::size_t size);

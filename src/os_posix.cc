@@ -25,11 +25,13 @@ Error systemError(const char *operation, const std::string &path) {
 
 } // namespace
 
-std::vector<std::string> startUp(int argc, char **argv) {
+std::optional<std::string> startUp(int argc, char **argv) {
   // A closed pipe or a file over the size limit fails the write instead.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  return std::vector<std::string>(argv, argv + argc);
+  if (argc < 2)
+    return std::nullopt;
+  return argv[1];
 }
 
 // Allocates nothing, so that a line is written even under a memory limit.
@@ -62,11 +64,11 @@ void printLine(std::string_view text) {
   }
 }
 
-Expected<File> File::open(const std::string &path) {
+Expected<File> File::open(const std::string &path, ReadAhead readAhead) {
   int fd = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd == -1)
     return {File(), systemError("open", path)};
-  return {File(fd, path), {}};
+  return {File(fd, path, readAhead), {}};
 }
 
 Expected<std::size_t> File::fetch(char *into, std::size_t size) {

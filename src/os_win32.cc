@@ -1,5 +1,8 @@
 #include "os.h"
 
+#include "long_path.h"
+#include "wtf8.h"
+
 #include <windows.h>
 
 #include <string_view>
@@ -15,72 +18,10 @@ extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env, int ex
 
 namespace {
 
-void appendUtf8(std::string &out, char32_t c) {
-  auto byte = [&](char32_t bits) { out.push_back(static_cast<char>(bits)); };
-  if (c < 0x80) {
-    byte(c);
-  } else if (c < 0x800) {
-    byte(0xC0 | c >> 6);
-    byte(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    byte(0xE0 | c >> 12);
-    byte(0x80 | (c >> 6 & 0x3F));
-    byte(0x80 | (c & 0x3F));
-  } else {
-    byte(0xF0 | c >> 18);
-    byte(0x80 | (c >> 12 & 0x3F));
-    byte(0x80 | (c >> 6 & 0x3F));
-    byte(0x80 | (c & 0x3F));
-  }
-}
-
-/// `text` as WTF-8: UTF-8 that also encodes an unpaired surrogate, in the
-/// three-byte form, so that every Windows name converts back unchanged.
-std::string toWtf8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-    appendUtf8(out, c);
-  }
-  return out;
-}
-
-/// Converts the WTF-8 `text` back to UTF-16 into `out`, and returns false when
-/// `text` is not WTF-8; each malformed sequence then becomes U+FFFD.
-bool fromWtf8(std::string_view text, std::wstring &out) {
-  static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  bool valid = true;
-  out.clear();
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80                   ? 1
-                               : lead >= 0xC2 && lead < 0xE0 ? 2
-                               : lead >= 0xE0 && lead < 0xF0 ? 3
-                               : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                             : 0;
-    char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
-    std::size_t taken = 1;
-    for (; taken < length && i + taken < text.size() && (text[i + taken] & 0xC0) == 0x80; ++taken)
-      c = c << 6 | (static_cast<unsigned char>(text[i + taken]) & 0x3Fu);
-    i += taken;
-    if (length == 0 || taken < length || c < least[length] || c > 0x10FFFF) {
-      valid = false;
-      c = 0xFFFD;
-    }
-    if (c >= 0x10000) {
-      out.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<wchar_t>(c));
-    }
-  }
-  return valid;
-}
+// Windows' wide strings are UTF-16 in wchar_t; the portable conversions take
+// char16_t.
+std::u16string toU16(std::wstring_view text) { return {text.begin(), text.end()}; }
+std::wstring toWide(std::u16string_view text) { return {text.begin(), text.end()}; }
 
 /// The system's description of error `code`, on one line.
 std::string describe(DWORD code) {
@@ -95,7 +36,7 @@ std::string describe(DWORD code) {
   std::wstring_view text(message, length);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
     text.remove_suffix(1);
-  std::string line = toWtf8(text);
+  std::string line = toWtf8(toU16(text));
   LocalFree(message);
   for (char &c : line) // a break the message insists on
     if (c == '\r' || c == '\n')
@@ -107,42 +48,28 @@ Error systemError(const char *operation, const std::string &path, DWORD code) {
   return Error(std::string(operation) + " " + path + ": " + describe(code));
 }
 
+/// The flags of every open: directories open too (reading them then fails),
+/// the file is read in sequence, and a named pipe's server may identify the
+/// user who opens it but not impersonate them.
+constexpr DWORD openFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN |
+                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+
 HANDLE nativeHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-bool startsWith(std::wstring_view text, std::wstring_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-/// The name under which CreateFileW finds `path`. Where the full path reaches
-/// MAX_PATH characters, that is its \\?\ form, which has no such limit even
-/// where the system's long path setting is off. Any other path is passed as
-/// given, so that forms such as "NUL", "f." or "C:f" keep their usual meaning.
-std::wstring systemName(std::wstring path) {
-  const bool absolute = (path.size() >= 3 && path[1] == L':' && isSeparator(path[2])) ||
-                        (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]));
-  if ((absolute && path.size() < MAX_PATH) || startsWith(path, L"\\\\?\\") ||
-      startsWith(path, L"\\??\\"))
+/// The name under which CreateFileW finds `path`: see `longPathName`.
+std::wstring systemName(const std::wstring &path) {
+  if (keepsItsForm(toU16(path)))
     return path;
-  // The full path resolves "." and "..", turns "/" into "\" and drops
-  // trailing dots and spaces, as the system does for the path as given.
   std::wstring full(MAX_PATH, L'\0');
   DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
   if (length >= MAX_PATH) {
     full.resize(length);
     length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
   }
-  if (length < MAX_PATH || length >= full.size())
-    return path; // short enough, or left for CreateFileW to report
+  if (length == 0 || length >= full.size())
+    return path; // left for CreateFileW to report
   full.resize(length);
-  if (startsWith(full, L"\\\\.\\"))
-    return L"\\\\?\\" + full.substr(4);
-  if (startsWith(full, L"\\\\?\\"))
-    return full;
-  if (startsWith(full, L"\\\\"))
-    return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  return toWide(longPathName(toU16(path), toU16(full)));
 }
 
 /// Reads up to `size` bytes from `handle` into `into`; 0 at the end of the data.
@@ -165,22 +92,19 @@ Expected<std::size_t> readSome(HANDLE handle, char *into, std::size_t size,
 
 } // namespace
 
-std::vector<std::string> startUp(int, char **) {
+std::optional<std::string> startUp(int, char **) {
   // A drive without its medium fails the open instead of asking in a dialog.
   SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
   // The narrow arguments are in the ANSI code page, which cannot hold every
-  // file name: take the wide ones, kept whole as WTF-8.
+  // file name: take the wide ones, without expanding wildcards, and keep the
+  // one that is used whole as WTF-8.
   int count = 0;
   wchar_t **wide = nullptr;
   wchar_t **environment = nullptr;
   CrtStartupInfo info = {0};
-  std::vector<std::string> args;
-  if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || wide == nullptr)
-    return args;
-  args.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i)
-    args.push_back(toWtf8(wide[i]));
-  return args;
+  if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || wide == nullptr || count < 2)
+    return std::nullopt;
+  return toWtf8(toU16(wide[1]));
 }
 
 void printLine(std::string_view text) {
@@ -193,8 +117,9 @@ void printLine(std::string_view text) {
   line.push_back('\n');
   // A console shows UTF-16 whatever its code page. WriteConsoleW needs only
   // write access, and fails on anything but a console.
-  std::wstring wide;
-  fromWtf8(line, wide);
+  std::u16string utf16;
+  fromWtf8(line, utf16);
+  const std::wstring wide = toWide(utf16);
   DWORD written = 0;
   if (WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
     return;
@@ -207,19 +132,18 @@ void printLine(std::string_view text) {
   }
 }
 
-Expected<File> File::open(const std::string &path) {
-  std::wstring name;
+Expected<File> File::open(const std::string &path, ReadAhead readAhead) {
+  std::u16string name;
   if (!fromWtf8(path, name))
     return {File(), systemError("open", path, ERROR_NO_UNICODE_TRANSLATION)};
   // Other programs may go on reading, writing, renaming or deleting the file
-  // while it is measured. A directory opens too; reading it then fails.
-  HANDLE handle =
-      CreateFileW(systemName(std::move(name)).c_str(), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // while it is measured.
+  HANDLE handle = CreateFileW(systemName(toWide(name)).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, openFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return {File(), systemError("open", path, GetLastError())};
-  return {File(reinterpret_cast<std::intptr_t>(handle), path), {}};
+  return {File(reinterpret_cast<std::intptr_t>(handle), path, readAhead), {}};
 }
 
 Expected<std::size_t> File::fetch(char *into, std::size_t size) {
