@@ -2,19 +2,23 @@
 
 #include "file_len.h"
 
-#include "test_support.h"
+#include "os.h"
+#include "test_support_posix.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -64,22 +68,63 @@ TEST(FileLenPosixTest, SpecialFilesAreCountedByReading) {
 TEST(FileLenPosixTest, PipeDeliveringInBurstsIsCountedToItsEnd) {
   ScratchDir dir;
   const std::string fifo = (dir / "fifo").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-  std::signal(SIGPIPE, SIG_IGN); // a reader that stops early fails the writes, not the process
   // Bursts shorter than a block, and one that crosses a block boundary.
-  std::thread writer([&] {
-    int fd = ::open(fifo.c_str(), O_WRONLY);
-    for (int burst : {3, 3, 200, 1, 93}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::string bytes(static_cast<std::size_t>(burst), 'x');
-      EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(burst));
-    }
-    ::close(fd);
-  });
+  std::thread writer =
+      feedFifo(fifo, {"abc", "def", std::string(200, 'x'), "g", std::string(93, 'y')},
+               std::chrono::milliseconds(50));
   auto [length, err] = fileLen(fifo);
   writer.join();
   EXPECT_FALSE(err) << err.text();
   EXPECT_EQ(length, 300);
+}
+
+TEST(FileLenPosixTest, PipeInBurstsFillsWholeBlocksWithAndWithoutReadAhead) {
+  struct Case {
+    const char *name;
+    std::vector<std::size_t> bursts;
+  } cases[] = {
+      {"short bursts, then one across a block's end", {3, 3, 200, 1, 93}},
+      {"single bytes, then one across a block's end", {1, 1, 1, 1, 1, 124, 2}},
+      {"whole blocks", {128, 128}},
+      {"one burst of many blocks", {1000, 5}},
+  };
+  ScratchDir dir;
+  int serial = 0;
+  for (File::ReadAhead readAhead : {File::ReadAhead::chunk, File::ReadAhead::none}) {
+    for (const Case &c : cases) {
+      const std::string what =
+          std::string(c.name) + (readAhead == File::ReadAhead::none ? ", no read-ahead" : "");
+      std::string sent;
+      std::vector<std::string> bursts;
+      for (std::size_t size : c.bursts) {
+        std::string burst;
+        for (std::size_t at = sent.size(); at < sent.size() + size; ++at)
+          burst.push_back(static_cast<char>(at * 7 + at / 256));
+        sent += burst;
+        bursts.push_back(burst);
+      }
+      const std::string fifo = (dir / ("fifo" + std::to_string(++serial))).string();
+      std::thread writer = feedFifo(fifo, bursts, std::chrono::milliseconds(20));
+      auto [file, err] = File::open(fifo, readAhead);
+      ASSERT_FALSE(err) << err.text();
+      // Exactly one block: AddressSanitizer reports a read past its end.
+      auto block = std::make_unique<char[]>(blockSize);
+      std::string received;
+      std::vector<std::size_t> counts, expected;
+      for (std::size_t count = blockSize; count == blockSize;) {
+        auto [got, readErr] = file.read(block.get(), blockSize);
+        ASSERT_FALSE(readErr) << what << ": " << readErr.text();
+        count = got;
+        counts.push_back(count);
+        received.append(block.get(), std::min(count, blockSize));
+      }
+      writer.join();
+      expected.assign(sent.size() / blockSize, blockSize);
+      expected.push_back(sent.size() % blockSize);
+      EXPECT_EQ(counts, expected) << what;
+      EXPECT_TRUE(received == sent) << what << ": other bytes than were sent";
+    }
+  }
 }
 
 TEST(FileLenPosixTest, LeavesNoDescriptorOpen) {

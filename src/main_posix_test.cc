@@ -1,7 +1,7 @@
 // End-to-end cases that need POSIX: special files, pipes and what standard
 // output can be.
 
-#include "test_support.h"
+#include "test_support_posix.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +44,7 @@ TEST(MainPosixTest, SpecialFiles) {
 
 TEST(MainPosixTest, FifoFedInBurstsIsCountedToItsEnd) {
   ScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0) << std::strerror(errno);
-  std::thread writer([&] {
-    int fd = ::open((dir / "fifo").c_str(), O_WRONLY);
-    for (const char *burst : {"abc", "def", "ghij"}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      EXPECT_GT(::write(fd, burst, std::strlen(burst)), 0);
-    }
-    ::close(fd);
-  });
+  std::thread writer = feedFifo((dir / "fifo").string(), {"abc", "def", "ghij"});
   Outcome outcome = runProgram(programPath(), {"fifo"}, dir.path().string());
   writer.join();
   EXPECT_EQ(outcome.out, "10\n");

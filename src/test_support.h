@@ -63,6 +63,10 @@ struct Outcome {
   std::string out; // what the child wrote to standard output
   std::string err; // what the child wrote to standard error
   int status = -1; // exit status, or 128 + signal number when a signal ended it
+  // POSIX only: the child's processor time, user and system, and the wall
+  // time from its start to its end, in seconds.
+  double cpuSeconds = 0;
+  double wallSeconds = 0;
 };
 
 /// Resource limits set on the child before it starts, in the units of the

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "test_support_posix.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <iterator>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,7 +39,7 @@ std::size_t fill(int pipe) {
 /// Reads `pipe` to its end, a page at a time with pauses, after a first pause
 /// in which a writer finds it full.
 std::string drain(int pipe) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::string drained;
   char page[4096];
   for (;;) {
@@ -158,6 +160,7 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
     argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -185,7 +188,12 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   EXPECT_EQ(spawned, 0) << "cannot start " << program;
   if (spawned == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    outcome.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   if (stdoutTo != StdoutTo::fullNonBlockingPipe)
@@ -194,4 +202,31 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   ::unlink(outTemplate);
   ::unlink(errTemplate);
   return outcome;
+}
+
+std::thread feedFifo(const std::string &path, std::vector<std::string> bursts,
+                     std::chrono::milliseconds pause) {
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path << ": " << std::strerror(errno);
+  // A writer that stops early fails its writes, not the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  return std::thread([path, bursts = std::move(bursts), pause] {
+    // Without a reader, a non-blocking open fails at once (ENXIO) instead of
+    // waiting: it is tried again until the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int fd = -1;
+    while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) == -1 && errno == ENXIO &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (fd == -1) {
+      ADD_FAILURE() << "nothing opened the FIFO " << path << " for reading within 10 seconds ("
+                    << std::strerror(errno) << ")";
+      return;
+    }
+    ::fcntl(fd, F_SETFL, 0); // each burst is written whole
+    for (const std::string &burst : bursts) {
+      std::this_thread::sleep_for(pause);
+      EXPECT_EQ(::write(fd, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+    }
+    ::close(fd);
+  });
 }
