@@ -9,11 +9,15 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +54,73 @@ TEST(MainPosixTest, FifoFedInBurstsIsCountedToItsEnd) {
   EXPECT_EQ(outcome.out, "10\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
+}
+
+/// Field `index` of /proc/PID/stat, numbered from 1 as proc(5) does.
+long statField(pid_t pid, int index) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::istringstream fields(text.substr(text.rfind(')') + 1)); // from field 3 on
+  std::string field = "-1";
+  for (int i = 3; i <= index; ++i)
+    fields >> field;
+  return std::stol(field);
+}
+
+/// True when process `pid` has `path` open.
+bool holdsOpen(pid_t pid, const std::string &path) {
+  std::error_code ignored;
+  for (const auto &entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored))
+    if (std::filesystem::read_symlink(entry.path(), ignored) == path)
+      return true;
+  return false;
+}
+
+TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTerminal) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0)
+    GTEST_SKIP() << "no pseudo-terminal to be had: " << std::strerror(errno);
+  const std::string terminal = ptsname(master);
+  ScratchDir dir;
+  const std::string out = (dir / "out").string(), err = (dir / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+  // A session leader without a controlling terminal gets the first terminal
+  // it opens, unless the open says otherwise.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  std::string program = programPath(), path = terminal;
+  char *argv[] = {program.data(), path.data(), nullptr};
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+  // Once the program holds the terminal open, its open has done all it does.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!holdsOpen(pid, terminal) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool opened = holdsOpen(pid, terminal);
+  const long session = statField(pid, 6), controllingTerminal = statField(pid, 7);
+  // A line, then the end of input.
+  EXPECT_EQ(::write(master, "abc\n\x04", 5), 5);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ::close(master);
+
+  EXPECT_TRUE(opened) << "the program never opened " << terminal;
+  EXPECT_EQ(session, pid) << "the program did not start a session of its own";
+  EXPECT_EQ(controllingTerminal, 0) << terminal << " became the controlling terminal";
+  std::ifstream outFile(out), errFile(err);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outFile), {}), "4\n");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errFile), {}), "");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(MainPosixTest, StandardInputPipeIsCountedToItsEnd) {
@@ -108,6 +179,13 @@ TEST(MainPosixTest, OddStandardOutputs) {
       EXPECT_EQ(outcome.out, c.delivered ? run.out : "") << what;
       EXPECT_EQ(outcome.err, "") << what;
       EXPECT_EQ(outcome.status, 0) << what;
+      // Blocked for most of its run on the full pipe, the program waits
+      // without using the processor: a loop that polls would use it all along.
+      if (c.to == StdoutTo::fullNonBlockingPipe) {
+        EXPECT_LT(outcome.cpuSeconds, outcome.wallSeconds / 4)
+            << what << ": " << outcome.wallSeconds << " s, of them " << outcome.cpuSeconds
+            << " s busy";
+      }
     }
   }
 }
@@ -161,3 +239,56 @@ TEST(MainPosixTest, ResourceLimits) {
 }
 
 } // namespace
+
+/// The KiB that `args` take on the program's stack, with their pointers.
+unsigned long argumentsKiB(const std::vector<std::string> &args) {
+  std::size_t bytes = 0;
+  for (const std::string &arg : args)
+    bytes += arg.size() + 1 + sizeof(char *);
+  return static_cast<unsigned long>(bytes / 1024 + 1);
+}
+
+TEST(MainPosixTest, IgnoredArgumentsCostNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#endif
+  ScratchDir dir;
+  writeFile(dir / "f300", 300);
+  // As `filelen f300 $(seq 60000)`, given no more address space than a run
+  // without arguments needs, and room for the arguments themselves.
+  std::vector<std::string> args = {"f300"};
+  for (int i = 1; i <= 60000; ++i)
+    args.push_back(std::to_string(i));
+  const unsigned long limit =
+      smallestWorkingLimitKiB(&ChildLimits::addressSpaceKiB) + argumentsKiB(args) + 64;
+  Outcome outcome = runProgram(programPath(), args, dir.path().string(), StdoutTo::capture, {},
+                               {.addressSpaceKiB = limit});
+  EXPECT_EQ(outcome.out, "300\n") << limit << " KiB";
+  EXPECT_EQ(outcome.err, "") << limit << " KiB";
+  EXPECT_EQ(outcome.status, 0) << limit << " KiB";
+}
+
+TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#endif
+  // A name that needs memory: copied, and made into the failure line. From
+  // the least address space in which the program starts with it on, up,
+  // each run prints as much of its lines as it can and ends quietly.
+  ScratchDir dir;
+  const std::string name(100000, 'n');
+  const std::string full =
+      "Could not open file!\nopen " + name + ": " + std::strerror(ENAMETOOLONG) + "\n";
+  const unsigned long least =
+      smallestWorkingLimitKiB(&ChildLimits::addressSpaceKiB) + argumentsKiB({name});
+  int whole = 0;
+  for (unsigned long limit = least; limit < least + 1024; limit += 32) {
+    Outcome outcome = runProgram(programPath(), {name}, dir.path().string(), StdoutTo::capture, {},
+                                 {.addressSpaceKiB = limit});
+    EXPECT_EQ(full.substr(0, outcome.out.size()), outcome.out) << limit << " KiB";
+    EXPECT_EQ(outcome.err, "") << limit << " KiB";
+    EXPECT_EQ(outcome.status, 0) << limit << " KiB";
+    whole += outcome.out == full;
+  }
+  EXPECT_GT(whole, 0) << "no limit tried left room for the whole line";
+}
