@@ -53,12 +53,43 @@ TEST(MainWin32Test, PipeIsCountedToItsEnd) {
   }
 }
 
+/// True under Wine, whose ntdll has an entry point of its own.
+bool underWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+TEST(MainWin32Test, CriticalErrorsNeverAskInADialog) {
+  // A drive without its medium fails the open instead. The reader's error
+  // mode is looked at while it has the pipe open; it starts from the default.
+  ScratchDir dir;
+  PipeServer server(false, {"abc"}, PipeEnd::close);
+  Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
+  EXPECT_TRUE(server.finish());
+  EXPECT_EQ(outcome.out, "3\n");
+  ASSERT_NE(server.clientErrorMode(), -1) << "the reader's error mode cannot be had";
+  EXPECT_EQ(server.clientErrorMode() & SEM_FAILCRITICALERRORS, SEM_FAILCRITICALERRORS);
+}
+
+TEST(MainWin32Test, PipeServerCannotActAsItsReader) {
+  if (underWine())
+    GTEST_SKIP() << "Wine lets every pipe server impersonate its client, whatever the client "
+                    "asked for; the open_flags test checks what the program asks for instead";
+  ScratchDir dir;
+  PipeServer server(false, {"abc"}, PipeEnd::close);
+  Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
+  EXPECT_TRUE(server.finish());
+  EXPECT_EQ(outcome.out, "3\n");
+  // It may learn who reads, but not act as them.
+  EXPECT_EQ(server.impersonationLevel(), SecurityIdentification);
+}
+
 TEST(MainWin32Test, ArgumentsArriveWhole) {
   ScratchDir dir;
   writeFile(dir / "f300", 300);
   writeFile(dir / "a b", 12);
   writeFile(dir / L"s\xFFFD.txt", 9); // what a lossy conversion of s<U+D800> finds
   writeFile(dir / L"\U0001F600.txt", 4);
+  writeFile(dir / L"\x07FF\x0800.txt", 5); // the first three-byte character
   struct Case {
     std::wstring arguments; // as they follow the program's quoted name
     std::string out;
@@ -68,9 +99,14 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
       {L" f\"30\"0", "300\n"},
       {L" \"a b\" f300", "12\n"},
       {L" \t f300 \t x", "300\n"},
+      // Wildcards are not expanded: no name holds them.
+      {L" f30?", notice + "open f30?: " + describeError(ERROR_INVALID_NAME) + "\n"},
+      {L" f*", notice + "open f*: " + describeError(ERROR_INVALID_NAME) + "\n"},
+      {L" \x07FF\x0800.txt", "5\n"},
       // Unpaired surrogates are kept, and shown as WTF-8.
       {L" s\xD800.txt", notFound("s\xED\xA0\x80.txt")},
       {L" \xDC00\xD800", notFound("\xED\xB0\x80\xED\xA0\x80")},
+      {L" \xD800\xD800", notFound("\xED\xA0\x80\xED\xA0\x80")},
       // A pair is one character, and is shown as UTF-8.
       {L" \U0001F600.txt", "4\n"},
       {L" \U0001F600", notFound("\xF0\x9F\x98\x80")},
@@ -84,11 +120,28 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
 
   // Wine keeps no file whose name has an unpaired surrogate, but it does keep
   // such a pipe: the program opens exactly the name it was given.
-  for (const wchar_t *suffix : {L"-\xD800", L"-\xDC00\xD800"}) {
+  for (const wchar_t *suffix : {L"-\xD800", L"-\xDC00\xD800", L"-\xD800\xD800"}) {
     PipeServer server(false, {"abc"}, PipeEnd::close, suffix);
     Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
     EXPECT_TRUE(server.finish());
     EXPECT_EQ(outcome.out, "3\n") << testing::PrintToString(server.name());
+  }
+}
+
+TEST(MainWin32Test, FileAnotherProgramIsWritingIsMeasured) {
+  ScratchDir dir;
+  // How writers commonly let others read while they write.
+  for (DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}}) {
+    HANDLE writer = CreateFileW((dir / "log").c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(writer, "abcdefg", 7, &written, nullptr));
+    Outcome outcome = runProgram(programPath(), {"log"}, dir.path().string());
+    CloseHandle(writer);
+    EXPECT_EQ(outcome.out, "7\n") << share;
+    EXPECT_EQ(outcome.err, "") << share;
+    EXPECT_EQ(outcome.status, 0) << share;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <chrono>
@@ -86,6 +87,22 @@ std::string screenText(HANDLE screen) {
     text.push_back(L'\n');
   }
   return utf8(text);
+}
+
+/// The error mode of the process at the client end of `pipe`, or -1.
+long errorModeOfClient(HANDLE pipe) {
+  ULONG processId = 0;
+  if (!GetNamedPipeClientProcessId(pipe, &processId))
+    return -1;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+  if (process == nullptr)
+    return -1;
+  UINT mode = 0;
+  // ProcessDefaultHardErrorMode, which GetErrorMode asks of the process itself.
+  NTSTATUS status = NtQueryInformationProcess(process, static_cast<PROCESSINFOCLASS>(12), &mode,
+                                              sizeof mode, nullptr);
+  CloseHandle(process);
+  return status == 0 ? static_cast<long>(mode) : -1;
 }
 
 } // namespace
@@ -186,8 +203,10 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                nullptr, fromUtf8(dir).c_str(), &startup, &process);
+  // The child starts with the system's default error mode, not this process's.
+  BOOL started =
+      CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_DEFAULT_ERROR_MODE, nullptr, fromUtf8(dir).c_str(), &startup, &process);
   const DWORD startError = GetLastError();
   CloseHandle(in);
   if (out != nullptr && out != INVALID_HANDLE_VALUE)
@@ -246,6 +265,18 @@ PipeServer::PipeServer(bool messages, std::vector<std::string> writes, PipeEnd e
   EXPECT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
   thread_ = std::thread([this, pipe, writes = std::move(writes), end] {
     ConnectNamedPipe(pipe, nullptr);
+    clientErrorMode_ = errorModeOfClient(pipe);
+    if (ImpersonateNamedPipeClient(pipe)) {
+      HANDLE token = nullptr;
+      SECURITY_IMPERSONATION_LEVEL level;
+      DWORD size = 0;
+      if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) &&
+          GetTokenInformation(token, TokenImpersonationLevel, &level, sizeof level, &size))
+        impersonationLevel_ = level;
+      if (token != nullptr)
+        CloseHandle(token);
+      RevertToSelf();
+    }
     for (const std::string &write : writes) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       DWORD written = 0;

@@ -46,8 +46,19 @@ public:
   /// taken whole.
   bool finish();
 
+  /// After `finish`: how far the server could act as its client, a
+  /// SECURITY_IMPERSONATION_LEVEL, or -1 when it could not impersonate it at
+  /// all. The client chooses this when it opens the pipe.
+  int impersonationLevel() const { return impersonationLevel_; }
+
+  /// After `finish`: the client process's error mode (SEM_ flags) while it
+  /// had the pipe open, or -1 when it could not be learnt.
+  long clientErrorMode() const { return clientErrorMode_; }
+
 private:
   std::wstring name_;
   std::thread thread_;
   bool wroteAll_ = true;
+  int impersonationLevel_ = -1;
+  long clientErrorMode_ = -1;
 };
