@@ -59,6 +59,9 @@ bool underWine() {
 }
 
 TEST(MainWin32Test, CriticalErrorsNeverAskInADialog) {
+  if (underWine())
+    GTEST_SKIP() << "Wine gives any process's error mode as the asking process's own; the "
+                    "wine_trace test checks the program's SetErrorMode instead";
   // A drive without its medium fails the open instead. The reader's error
   // mode is looked at while it has the pipe open; it starts from the default.
   ScratchDir dir;
@@ -73,7 +76,7 @@ TEST(MainWin32Test, CriticalErrorsNeverAskInADialog) {
 TEST(MainWin32Test, PipeServerCannotActAsItsReader) {
   if (underWine())
     GTEST_SKIP() << "Wine lets every pipe server impersonate its client, whatever the client "
-                    "asked for; the open_flags test checks what the program asks for instead";
+                    "asked for; the wine_trace test checks what the program asks for instead";
   ScratchDir dir;
   PipeServer server(false, {"abc"}, PipeEnd::close);
   Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());

@@ -1,0 +1,47 @@
+# Under Wine, whose relay trace shows each call into the system with its
+# arguments: what the program asks of the system before and as it opens a
+# file, where Wine does not act on it so that no outcome can show it.
+#
+# - Critical-error dialogs are turned off (SEM_FAILCRITICALERRORS) before the
+#   open: a drive without its medium fails the open instead of asking.
+# - The open asks for a security quality of service of identification only
+#   (SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION), so that the server of
+#   a named pipe cannot act as whoever measures it.
+#
+# Variables: EMULATOR (wine), PROGRAM (filelen.exe), FILE (a file to measure).
+# A first run without the trace starts Wine's own services, so that the
+# traced run is the program's alone.
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${FILE} OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=-all,trace+relay ${EMULATOR} ${PROGRAM}
+                        ${FILE} OUTPUT_VARIABLE out ERROR_VARIABLE trace)
+get_filename_component(name ${FILE} NAME)
+string(REPLACE "." "\\." name ${name})
+
+string(REGEX MATCH "Call KERNEL32\\.SetErrorMode\\(([0-9a-f]+)\\)" setErrorMode "${trace}")
+set(mode ${CMAKE_MATCH_1})
+string(REGEX MATCH
+             "Call KERNEL32\\.CreateFileW\\([0-9a-f]+ L\"[^\"\n]*${name}\",[0-9a-f]+,[0-9a-f]+,[0-9a-f]+,[0-9a-f]+,([0-9a-f]+),"
+             open "${trace}")
+set(flags ${CMAKE_MATCH_1})
+if(NOT open)
+  string(REGEX MATCHALL "[^\n]*(ErrorMode|CreateFileW)[^\n]*" calls "${trace}")
+  message(FATAL_ERROR "no CreateFileW of ${FILE} in Wine's trace; the calls seen:\n${calls}")
+endif()
+message(STATUS "${setErrorMode}\n${open}")
+
+string(FIND "${trace}" "${open}" openAt)
+string(FIND "${trace}" "${setErrorMode}" modeAt)
+if(NOT setErrorMode OR modeAt GREATER openAt)
+  message(FATAL_ERROR "no SetErrorMode before the open")
+endif()
+math(EXPR failCritical "0x${mode} & 0x1")
+if(NOT failCritical EQUAL 1)
+  message(FATAL_ERROR "SetErrorMode(0x${mode}) leaves critical-error dialogs on")
+endif()
+# The impersonation level is bits 16 and 17 of the flags, read only with
+# SECURITY_SQOS_PRESENT (bit 20).
+math(EXPR asked "0x${flags} & 0x130000" OUTPUT_FORMAT HEXADECIMAL)
+if(NOT asked STREQUAL "0x110000")
+  message(FATAL_ERROR "the open passes flags 0x${flags}: its security quality of service is "
+                      "${asked}, not identification only (0x110000)")
+endif()
