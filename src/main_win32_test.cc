@@ -58,17 +58,22 @@ bool underWine() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
+/// Has the program read `server`'s pipe, which sends "abc", to its end.
+void readPipe(PipeServer &server) {
+  ScratchDir dir;
+  Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
+  EXPECT_TRUE(server.finish());
+  EXPECT_EQ(outcome.out, "3\n");
+}
+
 TEST(MainWin32Test, CriticalErrorsNeverAskInADialog) {
   if (underWine())
     GTEST_SKIP() << "Wine gives any process's error mode as the asking process's own; the "
                     "wine_trace test checks the program's SetErrorMode instead";
   // A drive without its medium fails the open instead. The reader's error
   // mode is looked at while it has the pipe open; it starts from the default.
-  ScratchDir dir;
   PipeServer server(false, {"abc"}, PipeEnd::close);
-  Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
-  EXPECT_TRUE(server.finish());
-  EXPECT_EQ(outcome.out, "3\n");
+  readPipe(server);
   ASSERT_NE(server.clientErrorMode(), -1) << "the reader's error mode cannot be had";
   EXPECT_EQ(server.clientErrorMode() & SEM_FAILCRITICALERRORS, SEM_FAILCRITICALERRORS);
 }
@@ -77,11 +82,8 @@ TEST(MainWin32Test, PipeServerCannotActAsItsReader) {
   if (underWine())
     GTEST_SKIP() << "Wine lets every pipe server impersonate its client, whatever the client "
                     "asked for; the wine_trace test checks what the program asks for instead";
-  ScratchDir dir;
   PipeServer server(false, {"abc"}, PipeEnd::close);
-  Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
-  EXPECT_TRUE(server.finish());
-  EXPECT_EQ(outcome.out, "3\n");
+  readPipe(server);
   // It may learn who reads, but not act as them.
   EXPECT_EQ(server.impersonationLevel(), SecurityIdentification);
 }
