@@ -49,8 +49,9 @@ const std::vector<std::string> &emulator();
 /// Skips the test with `reason` printed when the program runs under an
 /// emulator, whose own process is then what limits, tracing and the like see.
 #define SKIP_UNDER_EMULATOR(reason)                                                                \
-  if (!emulator().empty())                                                                         \
-  GTEST_SKIP() << "runs under " << emulator().front() << ": " << reason
+  if (emulator().empty()) {                                                                        \
+  } else                                                                                           \
+    GTEST_SKIP() << "runs under " << emulator().front() << ": " << reason
 
 /// Where the child's standard output goes.
 enum class StdoutTo {
@@ -84,9 +85,9 @@ struct ChildLimits {
 };
 
 /// Runs `program` with `args` in the directory `dir`, through `emulator()`
-/// where there is one. Standard input is empty,
-/// or when `stdinBursts` is given, a pipe that receives each burst after a
-/// short pause and is then closed.
+/// where there is one. Standard input is empty, or when `stdinBursts` is
+/// given, a pipe that receives each burst after a short pause and is then
+/// closed.
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
                    const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture,
                    const std::vector<std::string> &stdinBursts = {},
