@@ -94,10 +94,15 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::string program = programPath(), path = terminal;
-  char *argv[] = {program.data(), path.data(), nullptr};
+  // Under an emulator its process is the program's: the same session and terminal.
+  std::vector<std::string> command = emulator();
+  command.insert(command.end(), {programPath(), terminal});
+  std::vector<char *> argv;
+  for (std::string &word : command)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv, environ);
+  int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ASSERT_EQ(spawned, 0) << std::strerror(spawned);
@@ -253,6 +258,7 @@ TEST(MainPosixTest, IgnoredArgumentsCostNoMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
+  SKIP_UNDER_EMULATOR("the limit would bind the emulator, not the program");
   ScratchDir dir;
   writeFile(dir / "f300", 300);
   // As `filelen f300 $(seq 60000)`, given no more address space than a run
@@ -273,6 +279,7 @@ TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
+  SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
   // A name that needs memory: copied, and made into the failure line. From
   // the least address space in which the program starts with it on, up,
   // each run prints as much of its lines as it can and ends quietly.
