@@ -6,10 +6,19 @@
 # build was first configured), so that those still have the last word.
 
 find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+# A cross build takes the flags of the Debian architecture it builds for.
+set(host_architecture "")
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE triplet
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND dpkg-architecture -t${triplet} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(host_architecture DEB_HOST_ARCH=${architecture})
+endif()
 foreach(flag CPPFLAGS CXXFLAGS LDFLAGS)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${DPKG_BUILDFLAGS}
-            --get ${flag}
+    COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${host_architecture}
+            ${DPKG_BUILDFLAGS} --get ${flag}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     OUTPUT_VARIABLE debian_${flag} OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE failed)
