@@ -143,6 +143,7 @@ protected:
 #endif
     if (stracePath().empty())
       GTEST_SKIP() << "strace is not installed";
+    SKIP_UNDER_EMULATOR("strace would see the emulator's system calls, not the program's");
     writeFile(dir / "f300", 300);
     writeFile(dir / "f3MiB", 3 << 20);
   }

@@ -143,6 +143,7 @@ TEST(MainPosixTest, ResourceLimits) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
+  SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
   ScratchDir dir;
   std::vector<Invocation> runs = runsOfEveryOutcome(dir);
   // Without a chunk, a block is filled by as many reads as it takes.

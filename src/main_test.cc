@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -55,6 +58,30 @@ TEST_F(MainTest, PrintsOneOutcomePerRun) {
     EXPECT_EQ(outcome.out, c.out) << shown;
     EXPECT_EQ(outcome.err, "") << shown;
     EXPECT_EQ(outcome.status, 0) << shown;
+  }
+}
+
+// Sizes that do not fit in 31 or 32 bits: a count or a file offset held in a
+// `long`, `off_t` or `size_t` of 32 bits, or a file opened without large file
+// support, goes wrong there. The files are sparse, grown in place, and each is
+// read in full.
+TEST(MainLargeFileTest, SizesPastThirtyTwoBits) {
+  ScratchDir dir;
+  const std::filesystem::path path = dir / "sparse";
+  writeFile(path, 0);
+  const std::uintmax_t sizes[] = {
+      (1ULL << 31) - 1, 1ULL << 31,         (1ULL << 32) - 1,
+      1ULL << 32,       (1ULL << 32) + 300, (5ULL << 30) + 127,
+  };
+  for (std::uintmax_t size : sizes) {
+    std::error_code error;
+    std::filesystem::resize_file(path, size, error);
+    if (error)
+      GTEST_SKIP() << "the file system holds no file of " << size << " bytes: " << error.message();
+    Outcome outcome = runProgram(programPath(), {"sparse"}, dir.path().string());
+    EXPECT_EQ(outcome.out, std::to_string(size) + "\n") << size;
+    EXPECT_EQ(outcome.err, "") << size;
+    EXPECT_EQ(outcome.status, 0) << size;
   }
 }
 

@@ -8,6 +8,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+// Without it a 32-bit build cannot open files of 2 GiB or more.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 /// Calls `op` again for as long as a signal interrupts it.

@@ -15,6 +15,17 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+// A cross build names its emulator as the words of a braced list; on Windows
+// the child runs wherever the tests run, Wine or not.
+const std::vector<std::string> &emulator() {
+#ifdef FILELEN_EMULATOR
+  static const std::vector<std::string> command = {FILELEN_EMULATOR};
+#else
+  static const std::vector<std::string> command;
+#endif
+  return command;
+}
+
 void writeFile(const std::filesystem::path &path, std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i)

@@ -42,6 +42,17 @@ std::string describe(SystemFailure failure);
 /// The program under test: the filelen binary built beside the tests.
 const std::string &programPath();
 
+/// The command that runs programs built for another machine (qemu-user in a
+/// cross build), one word per element; empty where they run natively.
+const std::vector<std::string> &emulator();
+
+/// Skips the test with `reason` printed when the program runs under an
+/// emulator, whose own process is then what limits, tracing and the like see.
+#define SKIP_UNDER_EMULATOR(reason)                                                                \
+  if (emulator().empty()) {                                                                        \
+  } else                                                                                           \
+    GTEST_SKIP() << "runs under " << emulator().front() << ": " << reason
+
 /// Where the child's standard output goes.
 enum class StdoutTo {
   capture,    // a file whose contents come back in `Outcome::out`
@@ -73,9 +84,10 @@ struct ChildLimits {
   std::optional<unsigned long> fileBlocks = {};      // largest file written, in 512-byte blocks
 };
 
-/// Runs `program` with `args` in the directory `dir`. Standard input is empty,
-/// or when `stdinBursts` is given, a pipe that receives each burst after a
-/// short pause and is then closed.
+/// Runs `program` with `args` in the directory `dir`, through `emulator()`
+/// where there is one. Standard input is empty, or when `stdinBursts` is
+/// given, a pipe that receives each burst after a short pause and is then
+/// closed.
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
                    const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture,
                    const std::vector<std::string> &stdinBursts = {},

@@ -151,6 +151,7 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
         script += std::string("ulimit ") + option + " " + std::to_string(*value) + " && ";
     command = {"/bin/sh", "-c", script + "exec \"$0\" \"$@\""};
   }
+  command.insert(command.end(), emulator().begin(), emulator().end());
   command.push_back(program);
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char *> argv;

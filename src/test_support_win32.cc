@@ -132,8 +132,13 @@ bool haveConsole() {
 Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
                        const std::string &dir, StdoutTo stdoutTo) {
   const std::filesystem::path programFile = fromUtf8(program);
-  const std::filesystem::path outPath = std::filesystem::temp_directory_path() / "filelen-out";
-  const std::filesystem::path errPath = std::filesystem::temp_directory_path() / "filelen-err";
+  // Named for this process: test runs at the same time (in one Wine prefix,
+  // say) share the temporary directory.
+  const std::wstring suffix = L"-" + std::to_wstring(GetCurrentProcessId());
+  const std::filesystem::path outPath =
+      std::filesystem::temp_directory_path() / (L"filelen-out" + suffix);
+  const std::filesystem::path errPath =
+      std::filesystem::temp_directory_path() / (L"filelen-err" + suffix);
   std::wstring commandLine = quoted(programFile.wstring()) + arguments;
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -220,6 +225,9 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
     CloseHandle(screen);
   }
   outcome.err = slurp(errPath);
+  std::error_code ignored;
+  std::filesystem::remove(outPath, ignored);
+  std::filesystem::remove(errPath, ignored);
   return outcome;
 }
 
