@@ -1,5 +1,8 @@
 # Fails unless the executable EXE imports only DLLs that every Windows has.
 # Run as: cmake -DOBJDUMP=... -DEXE=... -P check_imports.cmake
+# objdump's words in the C locale, whatever the user's language.
+set(ENV{LANGUAGE} "")
+set(ENV{LC_ALL} C)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")

@@ -1,7 +1,9 @@
 # Installs the build tree BUILD_DIR into a fresh prefix below WORK_DIR, then
 # runs the installed program (PROGRAM, relative to the prefix; through
 # EMULATOR when that is set) on a file of 300 bytes, and checks that the man
-# page MAN_PAGE (relative to the prefix; none when empty) is there.
+# page MAN_PAGE (relative to the prefix; none when empty) is there, and that
+# the documents CRLF_DOCUMENTS (a list, relative to the prefix) have CRLF line
+# ends throughout.
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -22,4 +24,18 @@ endif()
 if(MAN_PAGE AND NOT EXISTS ${prefix}/${MAN_PAGE})
   message(FATAL_ERROR "no man page at ${MAN_PAGE}")
 endif()
+foreach(document IN LISTS CRLF_DOCUMENTS)
+  # file(READ) gives CRLF as a bare LF: every line ends in CRLF when the file
+  # is longer than what was read by one byte a line.
+  file(SIZE ${prefix}/${document} size)
+  file(READ ${prefix}/${document} text)
+  string(LENGTH "${text}" textLength)
+  string(REPLACE "\n" "" unbroken "${text}")
+  string(LENGTH "${unbroken}" unbrokenLength)
+  math(EXPR lines "${textLength} - ${unbrokenLength}")
+  math(EXPR crs "${size} - ${textLength}")
+  if(lines EQUAL 0 OR NOT crs EQUAL lines)
+    message(FATAL_ERROR "${document}: ${crs} of its ${lines} lines end in CRLF, not all")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
