@@ -57,19 +57,20 @@ constexpr DWORD openFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SC
 HANDLE nativeHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 /// The name under which CreateFileW finds `path`: see `longPathName`.
-std::wstring systemName(const std::wstring &path) {
-  if (keepsItsForm(toU16(path)))
-    return path;
+std::wstring systemName(std::u16string_view path) {
+  std::wstring given = toWide(path);
+  if (keepsItsForm(path))
+    return given;
   std::wstring full(MAX_PATH, L'\0');
-  DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
+  DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH, full.data(), nullptr);
   if (length >= MAX_PATH) {
     full.resize(length);
-    length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    length = GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
   }
   if (length == 0 || length >= full.size())
-    return path; // left for CreateFileW to report
+    return given; // left for CreateFileW to report
   full.resize(length);
-  return toWide(longPathName(toU16(path), toU16(full)));
+  return toWide(longPathName(path, toU16(full)));
 }
 
 /// Reads up to `size` bytes from `handle` into `into`; 0 at the end of the data.
@@ -138,7 +139,7 @@ Expected<File> File::open(const std::string &path, ReadAhead readAhead) {
     return {File(), systemError("open", path, ERROR_NO_UNICODE_TRANSLATION)};
   // Other programs may go on reading, writing, renaming or deleting the file
   // while it is measured.
-  HANDLE handle = CreateFileW(systemName(toWide(name)).c_str(), GENERIC_READ,
+  HANDLE handle = CreateFileW(systemName(name).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, openFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
