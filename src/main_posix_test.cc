@@ -95,14 +95,8 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   // Under an emulator its process is the program's: the same session and terminal.
-  std::vector<std::string> command = emulator();
-  command.insert(command.end(), {programPath(), terminal});
-  std::vector<char *> argv;
-  for (std::string &word : command)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
   pid_t pid = -1;
-  int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int spawned = spawnProgram(&pid, programPath(), {terminal}, &actions, &attr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ASSERT_EQ(spawned, 0) << std::strerror(spawned);

@@ -76,6 +76,19 @@ const std::string &programPath() {
   return path;
 }
 
+int spawnProgram(pid_t *pid, const std::string &program, const std::vector<std::string> &args,
+                 const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr,
+                 std::vector<std::string> command) {
+  command.insert(command.end(), emulator().begin(), emulator().end());
+  command.push_back(program);
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &word : command)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return posix_spawn(pid, argv[0], actions, attr, argv.data(), environ);
+}
+
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
                    const std::string &dir, StdoutTo stdoutTo,
                    const std::vector<std::string> &stdinBursts, const ChildLimits &limits) {
@@ -153,17 +166,10 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
         script += std::string("ulimit ") + option + " " + std::to_string(*value) + " && ";
     command = {"/bin/sh", "-c", script + "exec \"$0\" \"$@\""};
   }
-  command.insert(command.end(), emulator().begin(), emulator().end());
-  command.push_back(program);
-  command.insert(command.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &arg : command)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
 
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int spawned = spawnProgram(&pid, program, args, &actions, &attr, command);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (stdoutPipe[1] != -1)
