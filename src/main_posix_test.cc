@@ -238,8 +238,6 @@ TEST(MainPosixTest, ResourceLimits) {
   }
 }
 
-} // namespace
-
 /// The KiB that `args` take on the program's stack, with their pointers.
 unsigned long argumentsKiB(const std::vector<std::string> &args) {
   std::size_t bytes = 0;
@@ -294,3 +292,5 @@ TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
   }
   EXPECT_GT(whole, 0) << "no limit tried left room for the whole line";
 }
+
+} // namespace
