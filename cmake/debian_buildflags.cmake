@@ -6,14 +6,11 @@
 # build was first configured), so that those still have the last word.
 
 find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
-# A cross build takes the flags of the Debian architecture it builds for.
+# A cross build takes the flags of the Debian architecture it builds for,
+# `debian_architecture` from CMakeLists.txt.
 set(host_architecture "")
-if(CMAKE_CROSSCOMPILING)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE triplet
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND dpkg-architecture -t${triplet} -qDEB_HOST_ARCH
-                  OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  set(host_architecture DEB_HOST_ARCH=${architecture})
+if(CMAKE_CROSSCOMPILING AND debian_architecture)
+  set(host_architecture DEB_HOST_ARCH=${debian_architecture})
 endif()
 foreach(flag CPPFLAGS CXXFLAGS LDFLAGS)
   execute_process(
