@@ -53,10 +53,10 @@ rm -rf "$win64"
 mkdir "$win64"
 (cd "$win64" && unzip -q "$dist/filelen-$version-win64.zip")
 [ "$(cd "$win64" && find . -type f | LC_ALL=C sort)" = "./filelen-$version-win64/LICENSE
-./filelen-$version-win64/README.md
+./filelen-$version-win64/README.txt
 ./filelen-$version-win64/filelen.exe" ] || fail "the .zip holds other files than expected"
-for document in README.md LICENSE; do
-  [ "$(grep -c $'\r$' "$win64/filelen-$version-win64/$document")" = "$(wc -l <"$first/$document")" ] ||
+for document in windows/README.txt LICENSE; do
+  [ "$(grep -c $'\r$' "$win64/filelen-$version-win64/${document##*/}")" = "$(wc -l <"$first/$document")" ] ||
     fail "$document in the .zip does not end every line in CRLF"
 done
 cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DEXE="$win64/filelen-$version-win64/filelen.exe" \
