@@ -57,7 +57,10 @@ in_fresh_root() {
   local suite=$1 script=$2 name clean=$CI_SCRATCH/clean/filelen
   shift 2
   need mmdebstrap
-  [ -d "$clean" ] || clone_at "$clean"
+  if [ "$(git -C "$clean" rev-parse HEAD 2>/dev/null)" != "$commit" ]; then
+    rm -rf "$clean"
+    clone_at "$clean"
+  fi
   name=$(basename "$script")
   rm -rf "$CI_SCRATCH/$name.out"
   mkdir "$CI_SCRATCH/$name.out"
