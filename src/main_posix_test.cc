@@ -180,13 +180,13 @@ TEST(MainPosixTest, OddStandardOutputs) {
       // With its output full, the program waits asleep without using the
       // processor; a loop that tries again and again never sleeps, or uses
       // the processor all along.
-      if (outcome.wait) {
-        EXPECT_TRUE(outcome.wait->asleep)
-            << what << ": never waited asleep, used " << outcome.wait->cpuSeconds
-            << " s of processor time with its output full";
+      if (outcome.wait && !outcome.wait->asleep) {
+        ADD_FAILURE() << what << ": never waited asleep, used " << outcome.wait->cpuSeconds
+                      << " s of processor time with its output full";
+      } else if (outcome.wait) {
         EXPECT_LT(outcome.wait->cpuSeconds, 0.1)
             << what << ": busy for " << outcome.wait->cpuSeconds << " s of the "
-            << outcome.wait->seconds << " s it waited";
+            << outcome.wait->seconds << " s it waited asleep";
       }
     }
   }
