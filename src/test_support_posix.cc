@@ -83,17 +83,20 @@ ProcessStat processStat(pid_t pid) {
 }
 
 /// Watches the child `pid`, whose standard output is a pipe held full, as
-/// `Wait` says.
+/// `Wait` says. It is taken to wait once it has been asleep, without using
+/// the processor, for ten looks in a row: a start-up that sleeps a moment
+/// (an emulator's, say) does not pass for it.
 Wait watchWait(pid_t pid) {
   using Clock = std::chrono::steady_clock;
   ProcessStat first = processStat(pid);
-  while (first.state != 'S' && first.state != 0 && first.state != 'Z' &&
-         first.cpuSeconds < busyLimitSeconds) {
+  for (int still = 0; still < 10;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    first = processStat(pid);
+    const ProcessStat now = processStat(pid);
+    if (now.state == 0 || now.state == 'Z' || now.cpuSeconds >= busyLimitSeconds)
+      return {false, 0, now.cpuSeconds};
+    still = now.state == 'S' && now.cpuSeconds == first.cpuSeconds ? still + 1 : 0;
+    first = now;
   }
-  if (first.state != 'S')
-    return {false, 0, first.cpuSeconds};
   const Clock::time_point start = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const ProcessStat last = processStat(pid);

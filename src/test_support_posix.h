@@ -43,9 +43,10 @@ struct ChildLimits {
 
 /// How a child used the processor with its standard output full
 /// (`StdoutTo::fullNonBlockingPipe`), watched in /proc/PID/stat. Once it is
-/// asleep there, with nothing read from the pipe, it can only be waiting for
-/// room: its processor time is sampled then, and again `seconds` later.
-/// Start-up comes before and is not counted.
+/// asleep there, and stays asleep, with nothing read from the pipe, it can
+/// only be waiting for room: its processor time is sampled then, and again
+/// `seconds` (a second or more) later. Start-up comes before and is not
+/// counted.
 struct Wait {
   bool asleep = false;   // whether it went to sleep, and was still asleep at the end
   double seconds = 0;    // the wall time between the samples
