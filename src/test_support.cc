@@ -6,7 +6,7 @@
 
 ScratchDir::ScratchDir() {
   std::random_device seed;
-  path_ = std::filesystem::temp_directory_path() / ("filelen-test-" + std::to_string(seed()));
+  path_ = scratchRoot() / ("filelen-test-" + std::to_string(seed()));
   std::filesystem::create_directories(path_);
 }
 

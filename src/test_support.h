@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
-/// A fresh, empty directory for one test suite's files, removed with the object.
+/// Where the tests make their scratch files: the system's directory for
+/// temporary files, whatever the caller's TMPDIR says.
+std::filesystem::path scratchRoot();
+
+/// A fresh, empty directory in `scratchRoot()` for one test suite's files,
+/// removed with the object.
 class ScratchDir {
 public:
   ScratchDir();

@@ -234,6 +234,8 @@ const std::string &programPath() {
   return path;
 }
 
+std::filesystem::path scratchRoot() { return "/tmp"; }
+
 const std::vector<std::string> &childEnvironment() {
   static const std::vector<std::string> environment = {std::string("PATH=") + childSearchPath,
                                                        "LC_ALL=C"};

@@ -146,6 +146,9 @@ bool haveConsole() {
   return readable;
 }
 
+// Wine's is in its prefix, which the build sets.
+std::filesystem::path scratchRoot() { return std::filesystem::temp_directory_path(); }
+
 const std::wstring &childEnvironment() {
   static const std::wstring block = [] {
     wchar_t windows[MAX_PATH];
