@@ -2,13 +2,12 @@
 // program's system calls by strace: failed and interrupted calls, and writes
 // that take one byte at a time. Skipped where strace is not installed.
 
-#include "test_support.h"
+#include "test_support_posix.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -19,10 +18,9 @@
 
 namespace {
 
-/// Where strace is, or empty when it is not on the PATH.
+/// Where strace is, or empty when it is not on the children's PATH.
 std::string stracePath() {
-  const char *path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  std::string_view dirs = childSearchPath;
   while (!dirs.empty()) {
     std::string_view dir = dirs.substr(0, dirs.find(':'));
     dirs.remove_prefix(std::min(dirs.size(), dir.size() + 1));
