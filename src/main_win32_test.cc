@@ -217,6 +217,7 @@ TEST(MainWin32Test, LongAndShortPathForms) {
       {base + "/" + slashed + "f300", "300\n"},
       {"\\\\?\\" + base + "\\" + deep + "f300", "300\n"},
       {"\\\\.\\" + base + "\\" + deep + "f300", "300\n"},
+      {"\\??\\" + base + "\\" + deep + "f300", "300\n"}, // the NT form, taken as written
       // A failure names the path as it was typed.
       {slashed + "nope", notFound(slashed + "nope")},
       {dotted + "nope", notFound(dotted + "nope")},
