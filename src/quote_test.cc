@@ -20,6 +20,8 @@ TEST(QuoteTest, PathsThatNeedNoQuotesAreShownAsGiven) {
       "\xED\x9F\xBF",         // U+D7FF, just below the surrogates
       "\xEE\x80\x80",         // U+E000, just past them
       "\xF4\x8F\xBF\xBF",     // U+10FFFF, the last character
+      "\xF1\x80\x80\x80",     // U+40000, between the first and last leads
+      "\xF3\xBF\xBF\xBF",     // U+FFFFF
       "a\"b",                 // a quote that does not open the line
       "back\\slash",          // a backslash alone
       "~!@#$%^&*()_+{}|:<>?", // printable ASCII
@@ -70,6 +72,7 @@ TEST(QuoteTest, ControlsInvalidBytesAndALeadingQuoteAreQuoted) {
       {"\xE2\x9C", R"("\342\234")"},
       {"\xE2\x9Cz", R"("\342\234z")"},
       {"\xF0\x9F\x98", R"("\360\237\230")"},
+      {"\xE2\x9C\xC3\xA9", "\"\\342\\234é\""}, // cut short by a whole character
       {"\xC0\x8A", R"("\300\212")"},
       {"\xE0\x9F\xBF", R"("\340\237\277")"},
       {"\xF0\x8F\xBF\xBF", R"("\360\217\277\277")"},
