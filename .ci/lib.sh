@@ -80,3 +80,21 @@ skipped() {
                       sub(/ \(.*/, "", name); print "skipped " name ": " reason; n++ }
        END { if (!n) print "nothing skipped" }' "$1/Testing/Temporary/LastTest.log"
 }
+
+# Prints gcovr's report of which lines and branches of the program (src/
+# without its tests) the tests of the build directory $1 ran: the summary,
+# then each file with the lines and the branches no test runs. Further
+# arguments go to gcovr (the gcov to use).
+coverage_report() {
+  local build=$1 name
+  shift
+  name=$(basename "$build")
+  report() {
+    gcovr --root . --object-directory "$build" --exclude-directories '.*/CompilerIdCXX' \
+      --filter 'src/' --exclude '.*_test\.cc$' --exclude 'src/test_support.*' \
+      --exclude-unreachable-branches --exclude-throw-branches "$@" "$build"
+  }
+  report "$@" --print-summary --txt "$CI_SCRATCH/$name.txt"
+  report "$@" --branches --txt "$CI_SCRATCH/$name-branches.txt"
+  cat "$CI_SCRATCH/$name.txt" "$CI_SCRATCH/$name-branches.txt"
+}

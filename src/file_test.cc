@@ -78,22 +78,41 @@ TEST(FileTest, ReadsDeliverTheFileInOrderWhereverTheyFallAgainstTheChunks) {
 }
 
 // A file moved part-way through goes on where it was, with what it had
-// fetched ahead: the bytes come out once each, in order.
+// fetched ahead: moved by construction, by assignment onto a file open
+// elsewhere and onto itself, and read after the objects it came from are
+// gone, it gives the bytes once each, in order.
 TEST(FileTest, MovedFileGoesOnWhereItWas) {
   ScratchDir dir;
   const auto path = dir / "file";
   writeFile(path, 2 * chunk + 300);
+  writeFile(dir / "other", 10);
   const std::string expected = contents(path);
   for (File::ReadAhead readAhead : {File::ReadAhead::chunk, File::ReadAhead::none}) {
     const char *what = readAhead == File::ReadAhead::none ? "no read-ahead" : "read-ahead";
-    auto [first, err] = File::open(path.string(), readAhead);
-    ASSERT_FALSE(err) << err.text();
-    std::string read(1000, '\0');
-    ASSERT_EQ(first.read(read.data(), read.size()).value, read.size());
-    File second(std::move(first));
-    File third;
-    third = std::move(second);
-    read += readAll(third, {128}, what);
+    std::string read;
+    auto readSome = [&](File &file) {
+      std::string block(1000, '\0');
+      auto [got, err] = file.read(block.data(), block.size());
+      EXPECT_FALSE(err) << what << ": " << err.text();
+      read.append(block, 0, got);
+    };
+    File kept;
+    {
+      auto [first, err] = File::open(path.string(), readAhead);
+      ASSERT_FALSE(err) << err.text();
+      readSome(first);
+      File second(std::move(first));
+      readSome(second);
+      auto [third, otherErr] = File::open((dir / "other").string(), readAhead);
+      ASSERT_FALSE(otherErr) << otherErr.text();
+      third = std::move(second);
+      readSome(third);
+      File &same = third;
+      third = std::move(same);
+      readSome(third);
+      kept = std::move(third);
+    }
+    read += readAll(kept, {128}, what);
     EXPECT_EQ(read.size(), expected.size()) << what;
     EXPECT_TRUE(read == expected) << what << ": other bytes than the file holds";
   }

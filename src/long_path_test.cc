@@ -39,14 +39,23 @@ TEST(LongPathTest, WhichPathsGoToTheSystemAsGiven) {
       {u"\\\\server\\share\\f", true},
       {u"//server/share/f", true},
       {u"\\\\.\\pipe\\name", true},
-      {ofLength(u"C:\\", maxPath - 1), true},
-      {ofLength(u"C:\\", maxPath), false},
-      {ofLength(u"\\\\server\\share\\", maxPath - 1), true},
-      {ofLength(u"\\\\server\\share\\", maxPath), false},
-      // The forms without a length limit are always kept.
+      // Windows' limit is 260 units, whatever the program calls it.
+      {ofLength(u"C:\\", 259), true},
+      {ofLength(u"C:\\", 260), false},
+      {ofLength(u"\\\\server\\share\\", 259), true},
+      {ofLength(u"\\\\server\\share\\", 260), false},
+      {ofLength(u"\\\\.\\pipe\\", 259), true},
+      {ofLength(u"\\\\.\\pipe\\", 260), false},
+      {ofLength(u"a\\", 260), false},
+      // The forms without a length limit are always kept: made full, the NT
+      // form would become C:\??\C:\...
       {u"\\\\?\\C:\\f", true},
       {ofLength(u"\\\\?\\C:\\", 2 * maxPath), true},
+      {u"\\??\\C:\\f", true},
+      {ofLength(u"\\??\\C:\\", 259), true},
+      {ofLength(u"\\??\\C:\\", 260), true},
       {ofLength(u"\\??\\C:\\", 2 * maxPath), true},
+      {ofLength(u"\\??\\UNC\\server\\share\\", 300), true},
   };
   for (const Case &c : cases)
     EXPECT_EQ(keepsItsForm(c.path), c.kept) << shown(c.path);
@@ -63,9 +72,15 @@ TEST(LongPathTest, LongFullPathsTakeTheirUnlimitedForm) {
       {u"f.", u"C:\\dir\\f", u"f."},
       {u"C:f", u"C:\\cwd\\f", u"C:f"},
       {u"NUL", u"\\\\.\\NUL", u"NUL"},
-      {u"rel", ofLength(u"C:\\", maxPath - 1), u"rel"},
-      // At the limit and over it, each form of full path gets its own prefix.
-      {u"rel", ofLength(u"C:\\", maxPath), u"\\\\?\\" + ofLength(u"C:\\", maxPath)},
+      {u"rel", ofLength(u"C:\\", 259), u"rel"},
+      {ofLength(u"C:\\", 259), ofLength(u"C:\\", 259), ofLength(u"C:\\", 259)},
+      {u"\\\\server\\share\\f", ofLength(u"\\\\server\\share\\", 259), u"\\\\server\\share\\f"},
+      // At the limit of 260 units and over it, each form of full path gets
+      // its own prefix.
+      {u"rel", ofLength(u"C:\\", 260), u"\\\\?\\" + ofLength(u"C:\\", 260)},
+      {ofLength(u"C:\\", 260), ofLength(u"C:\\", 260), u"\\\\?\\" + ofLength(u"C:\\", 260)},
+      {u"\\\\server\\share\\f", ofLength(u"\\\\server\\share\\", 260),
+       u"\\\\?\\UNC\\server\\share\\" + ofLength(u"", 260 - 15)},
       {u"rel", u"C:\\" + tail, u"\\\\?\\C:\\" + tail},
       {u"rel", u"\\\\server\\share\\" + tail, u"\\\\?\\UNC\\server\\share\\" + tail},
       {u"rel", u"\\\\.\\C:\\" + tail, u"\\\\?\\C:\\" + tail},

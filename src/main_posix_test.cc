@@ -43,6 +43,47 @@ TEST(MainPosixTest, SpecialFiles) {
   }
 }
 
+// A name may hold any byte but "/" and NUL. In the failure lines, one that
+// would break the line, act on a terminal or not be UTF-8 is shown quoted; the
+// file itself is still opened by its name as given.
+TEST(MainPosixTest, NamesThatWouldBreakTheLineAreQuoted) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "d\n42\n");
+  writeFile(dir / "f\n", 5);
+  writeFile(dir / "\x1B[1m", 6);
+  writeFile(dir / "caf\xE9", 7);
+  writeFile(dir / "\"q\"", 8);
+  const std::string notice = "Could not open file!\n";
+  const std::string notFound = ": " + describe(SystemFailure::notFound) + "\n";
+  struct Case {
+    std::string path;
+    std::string out;
+  } cases[] = {
+      {"d\n42\n", R"(read "d\n42\n": )" + describe(SystemFailure::isDirectory) + "\n"},
+      {"\x1B[31mred", notice + R"(open "\033[31mred")" + notFound},
+      {"\x1B]0;title\a", notice + R"(open "\033]0;title\a")" + notFound},
+      {"a\rb", notice + R"(open "a\rb")" + notFound},
+      {"nel\xC2\x85", notice + R"(open "nel\302\205")" + notFound},
+      {"csi\x9B"
+       "1m",
+       notice + R"(open "csi\2331m")" + notFound},
+      {"nope\xE9", notice + R"(open "nope\351")" + notFound},
+      {"\"q", notice + R"(open "\"q")" + notFound},
+      {"dir\t/x\\y", notice + R"(open "dir\t/x\\y")" + notFound},
+      // Opened by the name as given, whatever it holds.
+      {"f\n", "5\n"},
+      {"\x1B[1m", "6\n"},
+      {"caf\xE9", "7\n"},
+      {"\"q\"", "8\n"},
+  };
+  for (const Case &c : cases) {
+    Outcome outcome = runProgram(programPath(), {c.path}, dir.path().string());
+    EXPECT_EQ(outcome.out, c.out) << testing::PrintToString(c.path);
+    EXPECT_EQ(outcome.err, "") << testing::PrintToString(c.path);
+    EXPECT_EQ(outcome.status, 0) << testing::PrintToString(c.path);
+  }
+}
+
 TEST(MainPosixTest, FifoFedInBurstsIsCountedToItsEnd) {
   ScratchDir dir;
   FedFifo writer((dir / "fifo").string(), {"abc", "def", "ghij"});

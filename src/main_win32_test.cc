@@ -108,10 +108,16 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
       {L" f30?", notice + "open f30?: " + describeError(ERROR_INVALID_NAME) + "\n"},
       {L" f*", notice + "open f*: " + describeError(ERROR_INVALID_NAME) + "\n"},
       {L" \x07FF\x0800.txt", "5\n"},
-      // Unpaired surrogates are kept, and shown as WTF-8.
-      {L" s\xD800.txt", notFound("s\xED\xA0\x80.txt")},
-      {L" \xDC00\xD800", notFound("\xED\xB0\x80\xED\xA0\x80")},
-      {L" \xD800\xD800", notFound("\xED\xA0\x80\xED\xA0\x80")},
+      // Unpaired surrogates are kept; the failure line shows the bytes of
+      // their WTF-8 form quoted, in octal, and stays valid UTF-8.
+      {L" s\xD800.txt", notFound(R"("s\355\240\200.txt")")},
+      {L" \xDC00\xD800", notFound(R"("\355\260\200\355\240\200")")},
+      {L" \xD800\xD800", notFound(R"("\355\240\200\355\240\200")")},
+      // Controls, which no file name holds, are shown quoted on one line.
+      {L" \"d\n42\n\"", notice + R"(open "d\n42\n": )" + describeError(ERROR_INVALID_NAME) + "\n"},
+      {L" \x1B[31mred",
+       notice + R"(open "\033[31mred": )" + describeError(ERROR_INVALID_NAME) + "\n"},
+      {L" nel\x85", notFound(R"("nel\302\205")")},
       // A pair is one character, and is shown as UTF-8.
       {L" \U0001F600.txt", "4\n"},
       {L" \U0001F600", notFound("\xF0\x9F\x98\x80")},
@@ -211,6 +217,7 @@ TEST(MainWin32Test, LongAndShortPathForms) {
       {base + "/" + slashed + "f300", "300\n"},
       {"\\\\?\\" + base + "\\" + deep + "f300", "300\n"},
       {"\\\\.\\" + base + "\\" + deep + "f300", "300\n"},
+      {"\\??\\" + base + "\\" + deep + "f300", "300\n"}, // the NT form, taken as written
       // A failure names the path as it was typed.
       {slashed + "nope", notFound(slashed + "nope")},
       {dotted + "nope", notFound(dotted + "nope")},

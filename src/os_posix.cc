@@ -1,5 +1,7 @@
 #include "os.h"
 
+#include "quote.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -23,7 +25,8 @@ template <class Op> auto retryInterrupted(Op op) {
 }
 
 Error systemError(const char *operation, const std::string &path) {
-  return Error(std::string(operation) + " " + path + ": " + std::strerror(errno));
+  const int code = errno; // before the allocations below can change it
+  return Error(std::string(operation) + " " + quotedPath(path) + ": " + std::strerror(code));
 }
 
 } // namespace

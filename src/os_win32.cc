@@ -1,6 +1,7 @@
 #include "os.h"
 
 #include "long_path.h"
+#include "quote.h"
 #include "wtf8.h"
 
 #include <windows.h>
@@ -45,7 +46,7 @@ std::string describe(DWORD code) {
 }
 
 Error systemError(const char *operation, const std::string &path, DWORD code) {
-  return Error(std::string(operation) + " " + path + ": " + describe(code));
+  return Error(std::string(operation) + " " + quotedPath(path) + ": " + describe(code));
 }
 
 /// The flags of every open: directories open too (reading them then fails),

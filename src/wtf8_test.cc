@@ -54,7 +54,8 @@ TEST(Wtf8Test, EachFormAtItsBoundariesGoesBothWays) {
   };
   for (const Case &c : cases) {
     EXPECT_EQ(toWtf8(c.utf16), c.wtf8) << hex(c.utf16);
-    std::u16string back;
+    // An output string used before is emptied first.
+    std::u16string back = u"stale";
     EXPECT_TRUE(fromWtf8(c.wtf8, back)) << hex(c.wtf8);
     EXPECT_EQ(back, c.utf16) << hex(c.wtf8);
   }
@@ -89,9 +90,36 @@ TEST(Wtf8Test, MalformedBytesAreRefused) {
       {"\xED\xAF\xBF\xED\xBF\xBF", u"\xDBFF\xFFFD"},
   };
   for (const Case &c : cases) {
-    std::u16string out;
+    std::u16string out = u"stale";
     EXPECT_FALSE(fromWtf8(c.bytes, out)) << hex(c.bytes);
     EXPECT_EQ(out, c.lenient) << hex(c.bytes);
+  }
+}
+
+// Views that end before their strings do: what lies past a view's end is not
+// part of it, not even the low surrogate that would pair with its last unit.
+TEST(Wtf8Test, ViewsEndWhereTheySay) {
+  static const char16_t units[] = u"a\xD800\xDC00\xD800\xDC00";
+  static const char bytes[] = "a\xF0\x90\x80\x80";
+  struct Case {
+    std::u16string_view utf16;
+    std::string_view wtf8;
+  } cases[] = {
+      {std::u16string_view(u"\xD800\xDC00", 1), "\xED\xA0\x80"},
+      {std::u16string_view(units, 2), "a\xED\xA0\x80"},
+      {std::u16string_view(units, 3), "a\xF0\x90\x80\x80"},
+      {std::u16string_view(units, 4), "a\xF0\x90\x80\x80\xED\xA0\x80"},
+      {std::u16string_view(units + 2, 1), "\xED\xB0\x80"},
+      {std::u16string_view(units, 0), ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(toWtf8(c.utf16), c.wtf8) << hex(c.utf16);
+
+  // A four-byte form cut short by its view is refused, whatever follows it.
+  for (std::size_t length = 2; length < 5; ++length) {
+    std::u16string out;
+    EXPECT_FALSE(fromWtf8(std::string_view(bytes, length), out)) << length;
+    EXPECT_EQ(out, u"a\xFFFD") << length;
   }
 }
 

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The fuzz targets of the text and path conversions: each input of their
+# committed corpora once, then each target for a bounded number of runs from a
+# fixed seed. What a run finds that is new stays in $CI_SCRATCH/fuzz; an input
+# that fails a target is kept there, and its message shown.
+. "$(dirname "$0")/../lib.sh"
+need cmake make clang libclang-rt-14-dev
+cmake --workflow --preset fuzz
+# The same runs each time; the time limit only guards against a machine so
+# slow that the step would take far longer than its usual two minutes.
+runs=100000
+for target in wtf8 long_path quote; do
+  found=$CI_SCRATCH/fuzz/$target
+  rm -rf "$found"
+  mkdir -p "$found"
+  "build/fuzz/fuzz/${target}_fuzz" -seed=1 -runs=$runs -max_total_time=60 -print_final_stats=1 \
+    -artifact_prefix="$found/" "$found" "fuzz/corpus/$target" >"$found.log" 2>&1 || {
+    grep -v '^#' "$found.log" | tail -n 30
+    fail "the fuzz target $target failed; the input is in $found (add it to its unit's table)"
+  }
+  done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$found.log")
+  echo "$target: $done_runs runs of $runs, $(find "$found" -type f | wc -l) new inputs in $found"
+done

@@ -1,0 +1,106 @@
+#include "quote.h"
+
+#include <cstddef>
+
+namespace {
+
+/// The length of the valid UTF-8 character at the start of `text`, or 0 when
+/// `text` does not start with one (a stray, overlong, cut-short or surrogate
+/// form, or one past U+10FFFF).
+std::size_t characterLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80)
+    return 1;
+  // The range of the second byte, which rules out overlong forms, surrogates
+  // and code points past U+10FFFF; later bytes are 0x80 to 0xBF.
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0)
+      low = 0xA0;
+    else if (lead == 0xED)
+      high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0)
+      low = 0x90;
+    else if (lead == 0xF4)
+      high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high)
+    return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF)
+      return 0;
+  return length;
+}
+
+/// True for a character that acts on a terminal: C0, DEL, or a C1 control
+/// (U+0080 to U+009F, whose UTF-8 form is 0xC2 0x80 to 0xC2 0x9F).
+bool isControl(std::string_view character) {
+  const auto lead = static_cast<unsigned char>(character[0]);
+  return lead < 0x20 || lead == 0x7F ||
+         (lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0);
+}
+
+bool needsQuotes(std::string_view path) {
+  if (!path.empty() && path.front() == '"')
+    return true;
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t length = characterLength(path.substr(i));
+    if (length == 0 || isControl(path.substr(i, length)))
+      return true;
+    i += length;
+  }
+  return false;
+}
+
+void appendOctal(std::string &out, unsigned char byte) {
+  out.push_back('\\');
+  out.push_back(static_cast<char>('0' + (byte >> 6)));
+  out.push_back(static_cast<char>('0' + (byte >> 3 & 7)));
+  out.push_back(static_cast<char>('0' + (byte & 7)));
+}
+
+} // namespace
+
+std::string quotedPath(std::string_view path) {
+  if (!needsQuotes(path))
+    return std::string(path);
+  std::string out;
+  out.reserve(path.size() + 2);
+  out.push_back('"');
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t length = characterLength(path.substr(i));
+    if (length == 0) {
+      appendOctal(out, static_cast<unsigned char>(path[i]));
+      ++i;
+      continue;
+    }
+    const std::string_view character = path.substr(i, length);
+    i += length;
+    if (!isControl(character)) {
+      if (character == "\"" || character == "\\")
+        out.push_back('\\');
+      out.append(character);
+      continue;
+    }
+    static constexpr std::string_view named = "\a\b\t\n\v\f\r", letters = "abtnvfr";
+    const std::size_t which = length == 1 ? named.find(character[0]) : std::string_view::npos;
+    if (which != std::string_view::npos) {
+      out.push_back('\\');
+      out.push_back(letters[which]);
+    } else {
+      for (char byte : character)
+        appendOctal(out, static_cast<unsigned char>(byte));
+    }
+  }
+  out.push_back('"');
+  return out;
+}
