@@ -1,50 +1,188 @@
 #!/usr/bin/env bash
-# packaging/release run twice, from two clones that differ in path, umask,
-# time zone, language and clock (the second nine days ahead): the artifacts
-# must be the same bytes. Then each artifact is checked.
+# packaging/release run three times: from two clones that differ in path (the
+# second's has spaces and characters that shells and mmdebstrap's hooks treat
+# specially), umask, time zone, language, locale (ones that neither this
+# machine nor the build root has, which must draw no warning) and clock (the
+# second nine days ahead); then from the first release's own source package,
+# unpacked, without Git. The three must make the same bytes, but for the
+# signatures. Every release is signed with a key made for this run: a user's
+# checks (gpgv, and sqv) accept the release as made and refuse each tampering
+# in a table. A release that fails leaves the last dist/ as it was, and
+# BUILDINFO alone makes a root with the same packages again. Then each
+# artifact is checked.
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
 need git mmdebstrap faketime unzip lintian dpkg-dev file binutils-mingw-w64-x86-64 \
-  qemu-user-static libc6-arm64-cross cmake
+  qemu-user-static libc6-arm64-cross cmake gpg gpg-agent gpgv sqv
+
+# The run's signing key, and another key whose signatures must be refused.
+keys=$(mktemp -d)
+export GNUPGHOME=$keys/gnupg
+trap 'gpgconf --kill gpg-agent || true; rm -rf "$keys"' EXIT
+mkdir -m 700 "$GNUPGHOME"
+for user in 'filelen CI release <release@filelen.invalid>' 'someone else <other@filelen.invalid>'; do
+  gpg --batch --quiet --passphrase '' --quick-gen-key "$user" ed25519 sign never
+done
+fingerprint() {
+  gpg --batch --with-colons --list-secret-keys "$1" | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+key=$(fingerprint release@filelen.invalid)
+other=$(fingerprint other@filelen.invalid)
+export FILELEN_RELEASE_KEY=$key
+# What a user holds: the public key alone, for gpgv (binary) and for sqv.
+gpg --batch --export "$key" >"$keys/keyring.gpg"
+gpg --batch --armor --export "$key" >"$keys/key.asc"
+
 first=$CI_SCRATCH/release/filelen
-second=$CI_SCRATCH/other/place/for/the/release/filelen-clone
-rm -rf "$CI_SCRATCH/release" "$CI_SCRATCH/other"
+second=$CI_SCRATCH/"other place/it's a \"clone\" & \$HOME; [x] *ü"/filelen-clone
+unpacked=$CI_SCRATCH/unpacked
+rm -rf "$CI_SCRATCH/release" "$CI_SCRATCH/other place" "$unpacked"
 clone_at "$first"
 clone_at "$second"
-(cd "$first" && umask 022 && env -u LANGUAGE -u LC_ALL TZ=UTC LANG=C.UTF-8 packaging/release) \
-  >"$CI_SCRATCH/release-first.log" 2>&1 ||
-  { tail -n 40 "$CI_SCRATCH/release-first.log"; fail "packaging/release"; }
-(cd "$second" && umask 002 && env TZ=XST-9:30 LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=fr:de \
-  faketime -f +9d packaging/release) \
-  >"$CI_SCRATCH/release-second.log" 2>&1 ||
-  { tail -n 40 "$CI_SCRATCH/release-second.log"; fail "packaging/release, varied"; }
-grep -h '^== building' "$CI_SCRATCH"/release-*.log
-[ "$(ls "$first/dist")" = "$(ls "$second/dist")" ] || fail "the two releases made different files"
-differing=()
-for artifact in "$first"/dist/*; do
-  name=${artifact##*/}
-  cmp -s "$artifact" "$second/dist/$name" && continue
-  differing+=("$name")
-  if command -v diffoscope >/dev/null; then
-    diffoscope --text - "$artifact" "$second/dist/$name" | head -n 60 || true
-  fi
-done
-[ ${#differing[@]} = 0 ] || fail "the two releases differ in ${differing[*]}"
-cat "$first/dist/SHA256SUMS"
 
-echo "== the artifacts"
+# Runs packaging/release in the folder $2 with the environment that follows,
+# its output in $CI_SCRATCH/release-$1.log.
+release() {
+  local name=$1 dir=$2 log=$CI_SCRATCH/release-$1.log start=$SECONDS
+  shift 2
+  (cd "$dir" && "$@" packaging/release) >"$log" 2>&1 || {
+    tail -n 40 "$log"
+    fail "packaging/release, $name"
+  }
+  echo "release $name: $((SECONDS - start)) s"
+}
+release first "$first" env -u LANGUAGE -u LC_ALL TZ=UTC LANG=C.UTF-8 bash -c 'umask 022 && exec "$0"'
+release second "$second" env TZ=XST-9:30 LANG=fr_FR.UTF-8 LC_MESSAGES=de_DE.UTF-8 LC_CTYPE=C \
+  LANGUAGE=fr:de faketime -f +9d bash -c 'umask 002 && exec "$0"'
 dist=$first/dist
 version=$(sed -n 's/^Version: //p' "$dist/BUILDINFO")
+mkdir "$unpacked"
+tar -xzf "$dist/filelen-$version.tar.gz" -C "$unpacked"
+[ ! -e "$unpacked/filelen-$version/.git" ] || fail "the source package holds .git"
+release "from its source package" "$unpacked/filelen-$version" env -u LANGUAGE -u LC_ALL TZ=UTC \
+  LANG=C.UTF-8 bash -c 'umask 022 && exec "$0"'
+grep -h '^== building' "$CI_SCRATCH"/release-*.log
+if grep -HiE 'setlocale|locale.*(fail|cannot)|perl: warning' "$CI_SCRATCH"/release-*.log; then
+  fail "locale warnings in a release"
+fi
+
+# The release in $2 must hold the same files as the first, with the same
+# bytes, but for the signatures (made at their own times).
+same_as_first() {
+  local name artifact differing=()
+  [ "$(ls "$dist")" = "$(ls "$2")" ] || fail "the release $1 made other files than the first"
+  for artifact in "$dist"/*; do
+    name=${artifact##*/}
+    [[ $name != *.asc || $name == signing-key.asc ]] || continue
+    cmp -s "$artifact" "$2/$name" && continue
+    differing+=("$name")
+    if command -v diffoscope >/dev/null; then
+      diffoscope --text - "$artifact" "$2/$name" | head -n 60 || true
+    fi
+  done
+  [ ${#differing[@]} = 0 ] || fail "the release $1 differs from the first in ${differing[*]}"
+}
+same_as_first "from the varied clone" "$second/dist"
+same_as_first "from its source package" "$unpacked/filelen-$version/dist"
+cat "$dist/SHA256SUMS"
+
+echo "== a release that fails leaves the last dist/ as it was"
+before=$(cd "$first" && find dist -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
+if (cd "$first" && FILELEN_RELEASE_MIRROR=http://127.0.0.1:9/debian packaging/release) \
+  >"$CI_SCRATCH/failed-release.log" 2>&1; then
+  fail "a release from an unreachable mirror succeeded"
+fi
+[ "$(cd "$first" && find dist -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)" = "$before" ] ||
+  fail "a failed release changed dist/"
+[ -z "$(cd "$first" && find . -maxdepth 1 -name 'dist?*')" ] || fail "a failed release left a folder behind"
+
+echo "== signatures: the release as made verifies, every tampering is refused"
+# A user's check of the download in the current folder: the signature of
+# SHA256SUMS by the maker's key with gpgv (or sqv), then the files against
+# SHA256SUMS; and the source package's own signature, as uscan checks it.
+check_gpgv() {
+  gpgv --keyring "$keys/keyring.gpg" SHA256SUMS.asc SHA256SUMS &&
+    sha256sum --ignore-missing -c SHA256SUMS &&
+    gpgv --keyring "$keys/keyring.gpg" "filelen-$version.tar.gz.asc" "filelen-$version.tar.gz"
+}
+check_sqv() {
+  sqv --keyring "$keys/key.asc" SHA256SUMS.asc SHA256SUMS &&
+    sha256sum --ignore-missing -c SHA256SUMS &&
+    sqv --keyring "$keys/key.asc" "filelen-$version.tar.gz.asc" "filelen-$version.tar.gz"
+}
+# Changes one bit of the byte at $2 (the middle by default) in the file $1.
+flip_byte() {
+  local offset=${2:-$(($(stat -c %s "$1") / 2))} byte
+  byte=$(od -An -tu1 -j "$offset" -N 1 "$1" | tr -d ' ')
+  # shellcheck disable=SC2059 # the format is the byte
+  printf "$(printf '\\%03o' $((byte ^ 1)))" | dd of="$1" bs=1 seek="$offset" conv=notrunc status=none
+}
+# Replaces the armoured signature $1 by itself unarmoured, its last byte
+# changed: the armour is whole, the signature is not.
+break_signature() {
+  gpg --batch --dearmor <"$1" >"$1.bin"
+  flip_byte "$1.bin" $(($(stat -c %s "$1.bin") - 1))
+  mv "$1.bin" "$1"
+}
+sign_with_other_key() {
+  gpg --batch --yes --local-user "$other" --armor --detach-sign --output "$1.asc" "$1"
+}
+[ "$(cat "$dist/signing-key.asc")" = "$(cat "$keys/key.asc")" ] ||
+  fail "dist/signing-key.asc is not the key that signed the release"
+source_package=filelen-$version.tar.gz
+cases=("as made|true|verifies")
+while read -r _ artifact; do
+  cases+=("a byte of $artifact|flip_byte $artifact|refused")
+done <"$dist/SHA256SUMS"
+cases+=(
+  "a byte of SHA256SUMS|flip_byte SHA256SUMS|refused"
+  "a byte of SHA256SUMS.asc's armour|flip_byte SHA256SUMS.asc|refused"
+  "a byte of SHA256SUMS.asc's signature|break_signature SHA256SUMS.asc|refused"
+  "a byte of $source_package.asc's signature|break_signature $source_package.asc|refused"
+  "SHA256SUMS signed by another key|sign_with_other_key SHA256SUMS|refused"
+  "$source_package signed by another key|sign_with_other_key $source_package|refused"
+  "the signatures swapped|cp $source_package.asc SHA256SUMS.asc|refused"
+)
+tampered=$CI_SCRATCH/tampered
+wrong=()
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name change expected <<<"$entry"
+  for check in check_gpgv check_sqv; do
+    rm -rf "$tampered"
+    cp -a "$dist" "$tampered"
+    (cd "$tampered" && $change)
+    if (cd "$tampered" && $check) >/dev/null 2>&1; then outcome=verifies; else outcome=refused; fi
+    printf '%-9s %-8s %s\n' "$outcome" "${check#check_}" "$name"
+    [ "$outcome" = "$expected" ] || wrong+=("$name (${check#check_}): $outcome")
+  done
+done
+rm -rf "$tampered"
+[ ${#wrong[@]} = 0 ] || fail "wrong outcomes: ${wrong[*]}"
+
+echo "== BUILDINFO makes the build root again"
 grep -qx "Commit: $commit" "$dist/BUILDINFO" || fail "BUILDINFO does not name $commit"
+grep -qx "Build-Root-Mirror: $FILELEN_RELEASE_MIRROR" "$dist/BUILDINFO" || fail "BUILDINFO does not name the mirror"
+packaging/remake-root "$dist/BUILDINFO"
+
+echo "== the artifacts"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 [ "$(ls "$dist")" = "BUILDINFO
 SHA256SUMS
+SHA256SUMS.asc
 filelen-$version-linux-aarch64.tar.gz
 filelen-$version-linux-x86_64.tar.gz
 filelen-$version-win64.zip
 filelen-$version.tar.gz
+filelen-$version.tar.gz.asc
 filelen_${version}_amd64.deb
-filelen_${version}_arm64.deb" ] || fail "dist holds other files than the release's"
+filelen_${version}_arm64.deb
+signing-key.asc" ] || fail "dist holds other files than the release's"
+covered=()
+for artifact in "$dist"/*; do
+  [[ $artifact == *.asc || $artifact == */SHA256SUMS ]] || covered+=("${artifact##*/}")
+done
+[ "$(cut -d ' ' -f 3 "$dist/SHA256SUMS" | LC_ALL=C sort)" = "$(printf '%s\n' "${covered[@]}" | LC_ALL=C sort)" ] ||
+  fail "SHA256SUMS does not cover every artifact and BUILDINFO"
 check_packages "$dist/filelen-$version-linux-x86_64.tar.gz" "$dist/filelen_${version}_amd64.deb" amd64 x86-64
 check_packages "$dist/filelen-$version-linux-aarch64.tar.gz" "$dist/filelen_${version}_arm64.deb" arm64 \
   "ARM aarch64" "qemu-aarch64-static -L /usr/aarch64-linux-gnu"
@@ -61,6 +199,8 @@ for document in windows/README.txt LICENSE; do
 done
 cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DEXE="$win64/filelen-$version-win64/filelen.exe" \
   -P cmake/check_pe_file.cmake
-[ "$(tar -tzf "$dist/filelen-$version.tar.gz" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)" = \
+[ "$(tar -tzf "$dist/$source_package" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)" = \
   "$(git ls-tree -r --name-only HEAD | LC_ALL=C sort)" ] ||
   fail "the source package holds other files than those Git tracks"
+[ "$(sed -n 's/^Commit: //p' "$unpacked/filelen-$version/packaging/source-commit")" = "$commit" ] ||
+  fail "the source package does not name its commit"
