@@ -100,6 +100,8 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+  // A program that waits for more after the end of input is killed, and fails.
+  ChildWatch watch(pid);
 
   // Once the program holds the terminal open, its open has done all it does.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -109,8 +111,7 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   const long session = statField(pid, 6), controllingTerminal = statField(pid, 7);
   // A line, then the end of input.
   EXPECT_EQ(::write(master, "abc\n\x04", 5), 5);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = watch.wait();
   ::close(master);
 
   EXPECT_TRUE(opened) << "the program never opened " << terminal;

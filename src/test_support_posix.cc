@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,7 +58,77 @@ std::string drain(int pipe) {
   }
 }
 
+/// The processor time, user and system, that process `pid` has used, in clock
+/// ticks, or -1 when it cannot be had.
+long long processorTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::size_t end = text.rfind(')');
+  if (end == std::string::npos)
+    return -1;
+  std::istringstream fields(text.substr(end + 1)); // from field 3 on, as proc(5) numbers them
+  std::string field;
+  for (int i = 3; i < 14; ++i)
+    fields >> field;
+  long long user = -1, system = -1;
+  fields >> user >> system; // fields 14 and 15
+  return fields ? user + system : -1;
+}
+
 } // namespace
+
+ChildWatch::ChildWatch(pid_t pid) : pid_(pid) {
+  watchdog_ = std::thread([this] {
+    std::unique_lock lock(mutex_);
+    long long ticks = processorTicks(pid_);
+    auto idleSince = std::chrono::steady_clock::now();
+    while (!ended_.wait_for(lock, std::chrono::seconds(1), [this] { return waited_; })) {
+      const long long now = processorTicks(pid_);
+      if (now != ticks) {
+        ticks = now;
+        idleSince = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - idleSince >= idleLimit) {
+        // One that has ended is left to `wait`; one that has not cannot have
+        // been reaped, so the process id is still the child's.
+        siginfo_t info = {};
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (info.si_pid == pid_)
+          return;
+        ::kill(pid_, SIGKILL);
+        killed_ = true;
+        return;
+      }
+    }
+  });
+}
+
+ChildWatch::~ChildWatch() {
+  if (!waited_)
+    wait();
+}
+
+int ChildWatch::wait(rusage *usage) {
+  // Waits for the end without reaping the child, so that the watchdog never
+  // signals a process that has taken over its id.
+  siginfo_t info;
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == -1 &&
+         errno == EINTR) {
+  }
+  {
+    std::lock_guard lock(mutex_);
+    waited_ = true;
+  }
+  ended_.notify_one();
+  watchdog_.join();
+  int status = 0;
+  rusage ignored;
+  ::wait4(pid_, &status, 0, usage ? usage : &ignored);
+  if (killed_)
+    ADD_FAILURE() << "the program waited " << idleLimit.count()
+                  << " s without using the processor and was killed: it waits for something "
+                     "that never comes";
+  return status;
+}
 
 std::string describe(SystemFailure failure) {
   switch (failure) {
@@ -170,6 +242,9 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   int spawned = spawnProgram(&pid, program, args, &actions, &attr, command);
+  std::optional<ChildWatch> watch;
+  if (spawned == 0)
+    watch.emplace(pid);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (stdoutPipe[1] != -1)
@@ -194,9 +269,8 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   }
   EXPECT_EQ(spawned, 0) << "cannot start " << program;
   if (spawned == 0) {
-    int status = 0;
     rusage usage = {};
-    wait4(pid, &status, 0, &usage);
+    int status = watch->wait(&usage);
     outcome.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
