@@ -59,8 +59,9 @@ enum class StdoutTo {
   closed,     // no standard output at all
   full,       // a device that refuses every write (/dev/full)
   brokenPipe, // a pipe whose reader is already gone
-  // POSIX only: a non-blocking pipe, full when the child starts, drained a page at
-  // a time after a pause; what the child wrote comes back in `Outcome::out`.
+  // A non-blocking pipe, full when the child starts, drained after a pause
+  // (on Windows, once the child has written to it or ended); what the child
+  // wrote comes back in `Outcome::out`.
   fullNonBlockingPipe,
   // Windows only:
   pipe,          // a pipe read to its end, whose contents come back in `Outcome::out`

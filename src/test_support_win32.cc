@@ -105,6 +105,50 @@ long errorModeOfClient(HANDLE pipe) {
   return status == 0 ? static_cast<long>(mode) : -1;
 }
 
+/// Makes the write end `out` of the pipe whose read end is `in` non-blocking
+/// (PIPE_NOWAIT), fills the pipe, then reads a byte back: a line written to it
+/// then fits only in part, however the system takes writes that do not fit
+/// (in part, or not at all). Returns the bytes the pipe holds.
+std::size_t fillLeavingOneByte(HANDLE in, HANDLE out) {
+  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  EXPECT_TRUE(SetNamedPipeHandleState(out, &mode, nullptr, nullptr)) << GetLastError();
+  const std::string page(4096, '.');
+  std::size_t filled = 0;
+  for (DWORD piece = 4096; piece > 0;) {
+    DWORD written = 0;
+    if (!WriteFile(out, page.data(), piece, &written, nullptr)) {
+      ADD_FAILURE() << "cannot fill the pipe: error " << GetLastError();
+      break;
+    }
+    filled += written;
+    if (written == 0)
+      piece /= 2;
+  }
+  char byte;
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(in, &byte, 1, &got, nullptr) && got == 1);
+  return filled - got;
+}
+
+/// Waits until the child `process` has written to the pipe read at `in`, which
+/// held `filler` bytes when it started, or has ended. Only then is the pipe
+/// drained, so that the child surely found it full. A child that does neither
+/// within a minute is let go on, so that a fault there cannot hang the tests.
+void awaitFirstWrite(HANDLE in, std::size_t filler, HANDLE process) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    DWORD held = 0;
+    if (!PeekNamedPipe(in, nullptr, 0, nullptr, &held, nullptr) || held > filler)
+      return;
+    if (WaitForSingleObject(process, 10) != WAIT_TIMEOUT)
+      return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the program neither wrote nor ended within a minute";
+      return;
+    }
+  }
+}
+
 } // namespace
 
 std::string describeError(unsigned long code) {
@@ -147,7 +191,8 @@ bool haveConsole() {
 }
 
 Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
-                       const std::string &dir, StdoutTo stdoutTo) {
+                       const std::string &dir, StdoutTo stdoutTo,
+                       std::optional<unsigned> errorMode) {
   const std::filesystem::path programFile = fromUtf8(program);
   // Named for this process: test runs at the same time (in one Wine prefix,
   // say) share the temporary directory.
@@ -164,6 +209,7 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
   HANDLE pipeEnd = nullptr; // the parent's end of a pipe
   HANDLE screen = nullptr;
   UINT codePage = 0;
+  std::size_t filler = 0; // what the pipe held before the child started
   switch (stdoutTo) {
   case StdoutTo::capture:
     out = inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
@@ -174,7 +220,9 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
     ADD_FAILURE() << "Windows has no full device";
     break;
   case StdoutTo::fullNonBlockingPipe:
-    ADD_FAILURE() << "Windows pipes here are blocking";
+    EXPECT_TRUE(CreatePipe(&pipeEnd, &out, &inherit, 4096));
+    SetHandleInformation(pipeEnd, HANDLE_FLAG_INHERIT, 0);
+    filler = fillLeavingOneByte(pipeEnd, out);
     break;
   case StdoutTo::brokenPipe:
   case StdoutTo::pipe:
@@ -208,17 +256,23 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process = {};
-  // The child starts with the system's default error mode, not this process's.
-  BOOL started =
-      CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                     CREATE_DEFAULT_ERROR_MODE, nullptr, fromUtf8(dir).c_str(), &startup, &process);
+  // The child starts with the system's default error mode, not this
+  // process's, unless it is to inherit one.
+  const UINT ownErrorMode = errorMode ? SetErrorMode(*errorMode) : 0;
+  BOOL started = CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                errorMode ? 0 : CREATE_DEFAULT_ERROR_MODE, nullptr,
+                                fromUtf8(dir).c_str(), &startup, &process);
   const DWORD startError = GetLastError();
+  if (errorMode)
+    SetErrorMode(ownErrorMode);
   CloseHandle(in);
   if (out != nullptr && out != INVALID_HANDLE_VALUE)
     CloseHandle(out);
   CloseHandle(err);
 
   Outcome outcome;
+  if (stdoutTo == StdoutTo::fullNonBlockingPipe && started)
+    awaitFirstWrite(pipeEnd, filler, process.hProcess);
   if (pipeEnd != nullptr) {
     // Read while the child writes, to the end: the child may fill the pipe.
     char buffer[4096];
@@ -226,6 +280,8 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
     while (ReadFile(pipeEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
       outcome.out.append(buffer, got);
     CloseHandle(pipeEnd);
+    EXPECT_GE(outcome.out.size(), filler);
+    outcome.out.erase(0, filler);
   }
   EXPECT_TRUE(started) << "cannot start " << program << ": error " << startError;
   if (started) {

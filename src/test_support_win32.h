@@ -5,6 +5,7 @@
 
 #include "test_support.h"
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,8 +13,11 @@
 /// Runs `program` in `dir` with the command line `arguments` appended to the
 /// program's quoted name exactly as given, so that the child's C runtime
 /// splits it by its own rules. Standard output goes where `stdoutTo` says.
+/// The child starts with the system's default error mode, or inherits
+/// `errorMode` (SEM_ flags) when it is given.
 Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
-                       const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture);
+                       const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture,
+                       std::optional<unsigned> errorMode = std::nullopt);
 
 /// The system's description of error `code`, as the program prints it.
 std::string describeError(unsigned long code);
