@@ -83,8 +83,9 @@ ChildWatch::ChildWatch(pid_t pid) : pid_(pid) {
     long long ticks = processorTicks(pid_);
     auto idleSince = std::chrono::steady_clock::now();
     while (!ended_.wait_for(lock, std::chrono::seconds(1), [this] { return waited_; })) {
+      // Where the time cannot be read, nothing is known to be idle.
       const long long now = processorTicks(pid_);
-      if (now != ticks) {
+      if (now == -1 || now != ticks) {
         ticks = now;
         idleSince = std::chrono::steady_clock::now();
       } else if (std::chrono::steady_clock::now() - idleSince >= idleLimit) {
