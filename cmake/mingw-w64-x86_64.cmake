@@ -18,6 +18,19 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 find_program(WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
+find_program(FILELEN_ENV env NO_CMAKE_FIND_ROOT_PATH)
+if(WINE AND FILELEN_ENV)
+  # Wine runs in an environment of the build's own, not the caller's: its
+  # prefix, home and runtime directory in the build directory (made by
+  # cmake/windows.cmake), no debugging output, no .NET or HTML engine to
+  # install into the prefix, and one locale.
+  set(FILELEN_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
+  set(FILELEN_WINE_ENVIRONMENT
+      PATH=/usr/bin:/bin HOME=${FILELEN_WINE_DIR}/home WINEPREFIX=${FILELEN_WINE_DIR}/prefix
+      XDG_RUNTIME_DIR=${FILELEN_WINE_DIR}/runtime WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
+      LC_ALL=C.UTF-8)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${FILELEN_ENV} -i ${FILELEN_WINE_ENVIRONMENT} ${WINE})
+  # The same, for the console case in a pseudo-terminal, which expects a console there.
+  set(FILELEN_WINE_CONSOLE_EMULATOR ${FILELEN_ENV} -i ${FILELEN_WINE_ENVIRONMENT}
+                                    FILELEN_CONSOLE_TEST=1 ${WINE})
 endif()

@@ -17,7 +17,9 @@
 # A first run without the trace starts Wine's own services, so that the
 # traced run is the program's alone.
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${FILE} OUTPUT_QUIET ERROR_QUIET)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=-all,trace+relay ${EMULATOR} ${PROGRAM}
+# The emulator may set WINEDEBUG itself, for an environment of its own.
+list(TRANSFORM EMULATOR REPLACE "^WINEDEBUG=.*" "WINEDEBUG=-all,trace+relay" OUTPUT_VARIABLE traced)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=-all,trace+relay ${traced} ${PROGRAM}
                         ${FILE} OUTPUT_VARIABLE out ERROR_VARIABLE trace)
 get_filename_component(name ${FILE} NAME)
 string(REPLACE "." "\\." name ${name})

@@ -2,13 +2,12 @@
 // program's system calls by strace: failed and interrupted calls, and writes
 // that take one byte at a time. Skipped where strace is not installed.
 
-#include "test_support.h"
+#include "test_support_posix.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -19,10 +18,9 @@
 
 namespace {
 
-/// Where strace is, or empty when it is not on the PATH.
+/// Where strace is, or empty when it is not on the children's PATH.
 std::string stracePath() {
-  const char *path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  std::string_view dirs = childSearchPath;
   while (!dirs.empty()) {
     std::string_view dir = dirs.substr(0, dirs.find(':'));
     dirs.remove_prefix(std::min(dirs.size(), dir.size() + 1));
@@ -198,9 +196,7 @@ TEST_F(FaultInjectionTest, InterruptedCallsAreMadeAgain) {
     injects.push_back(c.name +
                       ":error=EINTR:when=" + whenProgramCall(plain.calls, "f300", c.name, 1));
     Traced traced = runTraced(path, {"f300"}, injects);
-    EXPECT_EQ(traced.outcome.out, "300\n") << c.name;
-    EXPECT_EQ(traced.outcome.err, "") << c.name;
-    EXPECT_EQ(traced.outcome.status, 0) << c.name;
+    EXPECT_TRUE(gives(traced.outcome, {"300\n"})) << c.name;
     // The same calls, with the interrupted one made once more.
     std::vector<std::string> calls = names(programCalls(plain.calls, "f300"));
     calls.insert(std::find(calls.begin(), calls.end(), c.name), c.name);

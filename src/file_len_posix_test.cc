@@ -72,9 +72,8 @@ TEST(FileLenPosixTest, PipeDeliveringInBurstsIsCountedToItsEnd) {
   ScratchDir dir;
   const std::string fifo = (dir / "fifo").string();
   // Bursts shorter than a block, and one that crosses a block boundary.
-  std::thread writer =
-      feedFifo(fifo, {"abc", "def", std::string(200, 'x'), "g", std::string(93, 'y')},
-               std::chrono::milliseconds(50));
+  FedFifo writer(fifo, {"abc", "def", std::string(200, 'x'), "g", std::string(93, 'y')},
+                 std::chrono::milliseconds(50));
   auto [length, err] = fileLen(fifo);
   writer.join();
   EXPECT_FALSE(err) << err.text();
@@ -107,7 +106,7 @@ TEST(FileLenPosixTest, PipeInBurstsFillsWholeBlocksWithAndWithoutReadAhead) {
         bursts.push_back(burst);
       }
       const std::string fifo = (dir / ("fifo" + std::to_string(++serial))).string();
-      std::thread writer = feedFifo(fifo, bursts, std::chrono::milliseconds(20));
+      FedFifo writer(fifo, bursts, std::chrono::milliseconds(20));
       auto [file, err] = File::open(fifo, readAhead);
       ASSERT_FALSE(err) << err.text();
       // Exactly one block: AddressSanitizer reports a read past its end.

@@ -39,21 +39,16 @@ TEST(MainPosixTest, SpecialFiles) {
       {"/proc/self/mem", std::string("read /proc/self/mem: ") + std::strerror(EIO) + "\n"},
   };
   for (const Case &c : cases) {
-    Outcome outcome = runProgram(programPath(), {c.path}, "/");
-    EXPECT_EQ(outcome.out, c.out) << c.path;
-    EXPECT_EQ(outcome.err, "") << c.path;
-    EXPECT_EQ(outcome.status, 0) << c.path;
+    EXPECT_TRUE(gives(runProgram(programPath(), {c.path}, "/"), {c.out})) << c.path;
   }
 }
 
 TEST(MainPosixTest, FifoFedInBurstsIsCountedToItsEnd) {
   ScratchDir dir;
-  std::thread writer = feedFifo((dir / "fifo").string(), {"abc", "def", "ghij"});
+  FedFifo writer((dir / "fifo").string(), {"abc", "def", "ghij"});
   Outcome outcome = runProgram(programPath(), {"fifo"}, dir.path().string());
   writer.join();
-  EXPECT_EQ(outcome.out, "10\n");
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(gives(outcome, {"10\n"}));
 }
 
 /// Field `index` of /proc/PID/stat, numbered from 1 as proc(5) does.
@@ -65,6 +60,13 @@ long statField(pid_t pid, int index) {
   for (int i = 3; i <= index; ++i)
     fields >> field;
   return std::stol(field);
+}
+
+/// True when the child `pid` has ended, and is a zombie until it is waited for.
+bool hasEnded(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return text.size() < text.rfind(')') + 3 || text[text.rfind(')') + 2] == 'Z';
 }
 
 /// True when process `pid` has `path` open.
@@ -82,6 +84,15 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0)
     GTEST_SKIP() << "no pseudo-terminal to be had: " << std::strerror(errno);
   const std::string terminal = ptsname(master);
+  // Where the terminals' file system gives new ones to another user (a
+  // build root's, mounted with uid=5), only root may open this one.
+  if (int probe = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); probe == -1) {
+    const int error = errno;
+    ::close(master);
+    GTEST_SKIP() << "cannot open the pseudo-terminal " << terminal << ": " << std::strerror(error);
+  } else {
+    ::close(probe);
+  }
   ScratchDir dir;
   const std::string out = (dir / "out").string(), err = (dir / "err").string();
   posix_spawn_file_actions_t actions;
@@ -104,10 +115,11 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   ChildWatch watch(pid);
 
   // Once the program holds the terminal open, its open has done all it does.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!holdsOpen(pid, terminal) && std::chrono::steady_clock::now() < deadline)
+  // It then waits for input from the terminal: until then, it either opens
+  // it or ends (a zombie, still in /proc, until it is waited for).
+  bool opened = false;
+  while (!(opened = holdsOpen(pid, terminal)) && !hasEnded(pid))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const bool opened = holdsOpen(pid, terminal);
   const long session = statField(pid, 6), controllingTerminal = statField(pid, 7);
   // A line, then the end of input.
   EXPECT_EQ(::write(master, "abc\n\x04", 5), 5);
@@ -118,17 +130,17 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   EXPECT_EQ(session, pid) << "the program did not start a session of its own";
   EXPECT_EQ(controllingTerminal, 0) << terminal << " became the controlling terminal";
   std::ifstream outFile(out), errFile(err);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outFile), {}), "4\n");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errFile), {}), "");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  Outcome outcome;
+  outcome.out.assign(std::istreambuf_iterator<char>(outFile), {});
+  outcome.err.assign(std::istreambuf_iterator<char>(errFile), {});
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  EXPECT_TRUE(gives(outcome, {"4\n"}));
 }
 
 TEST(MainPosixTest, StandardInputPipeIsCountedToItsEnd) {
-  Outcome outcome = runProgram(programPath(), {"/dev/stdin"}, "/", StdoutTo::capture,
-                               {"abc", std::string(200, 'x'), "def"});
-  EXPECT_EQ(outcome.out, "206\n");
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(gives(runProgram(programPath(), {"/dev/stdin"}, "/", StdoutTo::capture,
+                               {"abc", std::string(200, 'x'), "def"}),
+                    {"206\n"}));
 }
 
 /// A run's arguments and the output it should give.
@@ -173,18 +185,20 @@ TEST(MainPosixTest, OddStandardOutputs) {
   };
   for (const Case &c : cases) {
     for (const Invocation &run : runs) {
-      Outcome outcome =
+      PosixOutcome outcome =
           runProgram(programPath(), run.args, dir.path().string(), c.to, {}, c.limits);
       const std::string what = c.name + testing::PrintToString(run.args).substr(0, 80);
-      EXPECT_EQ(outcome.out, c.delivered ? run.out : "") << what;
-      EXPECT_EQ(outcome.err, "") << what;
-      EXPECT_EQ(outcome.status, 0) << what;
-      // Blocked for most of its run on the full pipe, the program waits
-      // without using the processor: a loop that polls would use it all along.
-      if (c.to == StdoutTo::fullNonBlockingPipe) {
-        EXPECT_LT(outcome.cpuSeconds, outcome.wallSeconds / 4)
-            << what << ": " << outcome.wallSeconds << " s, of them " << outcome.cpuSeconds
-            << " s busy";
+      EXPECT_TRUE(gives(outcome, {c.delivered ? run.out : ""})) << what;
+      // With its output full, the program waits asleep without using the
+      // processor; a loop that tries again and again never sleeps, or uses
+      // the processor all along.
+      if (outcome.wait && !outcome.wait->asleep) {
+        ADD_FAILURE() << what << ": never waited asleep, used " << outcome.wait->cpuSeconds
+                      << " s of processor time with its output full";
+      } else if (outcome.wait) {
+        EXPECT_LT(outcome.wait->cpuSeconds, 0.1)
+            << what << ": busy for " << outcome.wait->cpuSeconds << " s of the "
+            << outcome.wait->seconds << " s it waited asleep";
       }
     }
   }
@@ -232,9 +246,7 @@ TEST(MainPosixTest, ResourceLimits) {
       Outcome outcome = runProgram(programPath(), run.args, dir.path().string(), StdoutTo::capture,
                                    run.stdinBursts, c.limits);
       const std::string what = c.name + testing::PrintToString(run.args).substr(0, 80);
-      EXPECT_EQ(outcome.out, c.limits.fileBlocks ? run.out.substr(0, 512) : run.out) << what;
-      EXPECT_EQ(outcome.err, "") << what;
-      EXPECT_EQ(outcome.status, 0) << what;
+      EXPECT_TRUE(gives(outcome, {c.limits.fileBlocks ? run.out.substr(0, 512) : run.out})) << what;
     }
   }
 }
@@ -263,9 +275,7 @@ TEST(MainPosixTest, IgnoredArgumentsCostNoMemory) {
       smallestWorkingLimitKiB(&ChildLimits::addressSpaceKiB) + argumentsKiB(args) + 64;
   Outcome outcome = runProgram(programPath(), args, dir.path().string(), StdoutTo::capture, {},
                                {.addressSpaceKiB = limit});
-  EXPECT_EQ(outcome.out, "300\n") << limit << " KiB";
-  EXPECT_EQ(outcome.err, "") << limit << " KiB";
-  EXPECT_EQ(outcome.status, 0) << limit << " KiB";
+  EXPECT_TRUE(gives(outcome, {"300\n"})) << limit << " KiB";
 }
 
 TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
@@ -286,9 +296,8 @@ TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
   for (unsigned long limit = least; limit < least + 1024; limit += 32) {
     Outcome outcome = runProgram(programPath(), {name}, dir.path().string(), StdoutTo::capture, {},
                                  {.addressSpaceKiB = limit});
-    EXPECT_EQ(full.substr(0, outcome.out.size()), outcome.out) << limit << " KiB";
-    EXPECT_EQ(outcome.err, "") << limit << " KiB";
-    EXPECT_EQ(outcome.status, 0) << limit << " KiB";
+    // As much of the lines as fitted.
+    EXPECT_TRUE(gives(outcome, {full.substr(0, outcome.out.size())})) << limit << " KiB";
     whole += outcome.out == full;
   }
   EXPECT_GT(whole, 0) << "no limit tried left room for the whole line";

@@ -54,10 +54,7 @@ TEST_F(MainTest, PrintsOneOutcomePerRun) {
   };
   for (const Case &c : cases) {
     std::string shown = testing::PrintToString(c.args);
-    Outcome outcome = runProgram(programPath(), c.args, dir->path().string());
-    EXPECT_EQ(outcome.out, c.out) << shown;
-    EXPECT_EQ(outcome.err, "") << shown;
-    EXPECT_EQ(outcome.status, 0) << shown;
+    EXPECT_TRUE(gives(runProgram(programPath(), c.args, dir->path().string()), {c.out})) << shown;
   }
 }
 
@@ -78,10 +75,9 @@ TEST(MainLargeFileTest, SizesPastThirtyTwoBits) {
     std::filesystem::resize_file(path, size, error);
     if (error)
       GTEST_SKIP() << "the file system holds no file of " << size << " bytes: " << error.message();
-    Outcome outcome = runProgram(programPath(), {"sparse"}, dir.path().string());
-    EXPECT_EQ(outcome.out, std::to_string(size) + "\n") << size;
-    EXPECT_EQ(outcome.err, "") << size;
-    EXPECT_EQ(outcome.status, 0) << size;
+    EXPECT_TRUE(gives(runProgram(programPath(), {"sparse"}, dir.path().string()),
+                      {std::to_string(size) + "\n"}))
+        << size;
   }
 }
 

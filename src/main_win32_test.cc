@@ -86,7 +86,7 @@ TEST(MainWin32Test, CriticalErrorsNeverAskInADialog) {
     Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string(),
                                      StdoutTo::capture, mode);
     EXPECT_TRUE(server.finish());
-    EXPECT_EQ(outcome.out, "3\n");
+    EXPECT_TRUE(gives(outcome, {"3\n"}));
     ASSERT_NE(server.clientErrorMode(), -1) << "the reader's error mode cannot be had";
     const long kept = static_cast<long>(mode.value_or(0));
     EXPECT_EQ(server.clientErrorMode() & (kept | SEM_FAILCRITICALERRORS),
@@ -176,9 +176,7 @@ TEST(MainWin32Test, FileAnotherProgramHoldsOpenIsMeasured) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.name << ": " << GetLastError();
     Outcome outcome = runProgram(programPath(), {"log"}, dir.path().string());
     CloseHandle(holder);
-    EXPECT_EQ(outcome.out, "7\n") << c.name;
-    EXPECT_EQ(outcome.err, "") << c.name;
-    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_TRUE(gives(outcome, {"7\n"})) << c.name;
   }
 }
 
@@ -198,10 +196,8 @@ TEST(MainWin32Test, EveryStandardOutputKeepsExitStatusZero) {
       {StdoutTo::fullNonBlockingPipe, notFound("nöpe")},
   };
   for (const Case &c : cases) {
-    Outcome outcome = runProgram(programPath(), {"nöpe"}, dir.path().string(), c.to);
-    EXPECT_EQ(outcome.out, c.out) << static_cast<int>(c.to);
-    EXPECT_EQ(outcome.err, "") << static_cast<int>(c.to);
-    EXPECT_EQ(outcome.status, 0) << static_cast<int>(c.to);
+    EXPECT_TRUE(gives(runProgram(programPath(), {"nöpe"}, dir.path().string(), c.to), {c.out}))
+        << static_cast<int>(c.to);
   }
 }
 
@@ -219,11 +215,9 @@ TEST(MainWin32Test, FullNonBlockingOutputIsWaitedFor) {
     const std::string what = testing::PrintToString(args).substr(0, 80);
     const std::string out = runProgram(programPath(), args, dir.path().string()).out;
     ASSERT_NE(out, "") << what;
-    Outcome outcome =
-        runProgram(programPath(), args, dir.path().string(), StdoutTo::fullNonBlockingPipe);
-    EXPECT_EQ(outcome.out, out) << what;
-    EXPECT_EQ(outcome.err, "") << what;
-    EXPECT_EQ(outcome.status, 0) << what;
+    EXPECT_TRUE(gives(
+        runProgram(programPath(), args, dir.path().string(), StdoutTo::fullNonBlockingPipe), {out}))
+        << what;
   }
 }
 

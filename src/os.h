@@ -1,16 +1,13 @@
 #pragma once
 
 // The program's whole contact with the operating system: the command line,
-// reading a file, and standard output. Each system has its own implementation
-// file beside this one.
+// reading a file (the system part of `File`: its open, fetch and close), and
+// standard output. Each system has its own implementation file beside this
+// one.
 
 #include "error.h"
+#include "file.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,76 +25,3 @@ std::optional<std::string> startUp(int argc, char **argv);
 /// it waits until it can, so the line arrives whole; any other failure to
 /// write is ignored.
 void printLine(std::string_view text);
-
-/// A file open for reading only, read strictly in sequence from its start.
-/// Closed when the object is destroyed; a failure to close is ignored.
-///
-/// The bytes are fetched from the system in large chunks and handed out from
-/// them, so reading in small blocks costs little more than reading in large
-/// ones. Memory use is fixed, whatever the file's size. When memory for a
-/// chunk cannot be had (under a data or address-space limit), each read goes
-/// straight to the system instead: slower, but the same bytes.
-class File {
-public:
-  /// Size of the chunks fetched from the system.
-  static constexpr std::size_t chunkSize = 128 * 1024;
-
-  File() = default;
-  File(File &&other) noexcept;
-  File &operator=(File &&other) noexcept;
-  File(const File &) = delete;
-  File &operator=(const File &) = delete;
-  ~File();
-
-  /// Whether a file fetches chunks, or reads each block straight from the
-  /// system as it does when memory for a chunk cannot be had.
-  enum class ReadAhead { chunk, none };
-
-  /// Opens the existing file at `path` for reading only: it is never created,
-  /// truncated or written. On failure the text is "open <path>: <the system's
-  /// description of the failure>". `ReadAhead::none` lets the tests reach the
-  /// reads without a chunk under no memory limit.
-  static Expected<File> open(const std::string &path, ReadAhead readAhead = ReadAhead::chunk);
-
-  /// Reads the next `size` bytes of the file into `buffer` and returns how
-  /// many it delivered. It waits for slow sources (a pipe, a terminal) until
-  /// the block is full, so it delivers fewer than `size` only when the file
-  /// ends. On failure the text is "read <path>: <the system's description>".
-  Expected<std::size_t> read(char *buffer, std::size_t size) {
-    // Most blocks lie wholly inside the fetched chunk: a fixed-size copy when
-    // inlined into a caller with a constant size.
-    if (size <= chunkEnd_ - chunkPos_) {
-      std::memcpy(buffer, chunk_.get() + chunkPos_, size);
-      chunkPos_ += size;
-      return {size, {}};
-    }
-    return readAcrossChunks(buffer, size);
-  }
-
-private:
-  /// Frees a chunk that starts `offset` bytes into the memory allocated for it.
-  struct FreeChunk {
-    std::size_t offset;
-    void operator()(char *chunk) const { std::free(chunk - offset); }
-  };
-
-  /// Takes ownership of the open `handle` and, for `ReadAhead::chunk`, sets
-  /// aside memory for a chunk, starting at a page boundary, without throwing
-  /// when there is none to be had.
-  File(std::intptr_t handle, std::string path, ReadAhead readAhead);
-
-  /// `read` for a block that the current chunk does not hold whole.
-  Expected<std::size_t> readAcrossChunks(char *buffer, std::size_t size);
-
-  /// Fetches up to `size` bytes from the system into `into`; 0 at end of file.
-  Expected<std::size_t> fetch(char *into, std::size_t size);
-
-  /// Closes the handle if one is open.
-  void close();
-
-  std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
-  std::string path_;
-  std::unique_ptr<char[], FreeChunk> chunk_; // null when it could not be had
-  std::size_t chunkPos_ = 0;
-  std::size_t chunkEnd_ = 0;
-};

@@ -6,7 +6,7 @@
 
 ScratchDir::ScratchDir() {
   std::random_device seed;
-  path_ = std::filesystem::temp_directory_path() / ("filelen-test-" + std::to_string(seed()));
+  path_ = scratchRoot() / ("filelen-test-" + std::to_string(seed()));
   std::filesystem::create_directories(path_);
 }
 
@@ -31,4 +31,20 @@ void writeFile(const std::filesystem::path &path, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i)
     bytes[i] = static_cast<char>(i * 7 + i / 256);
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+}
+
+testing::AssertionResult gives(const Outcome &outcome, const ExpectedOutcome &expected) {
+  testing::AssertionResult result = testing::AssertionSuccess();
+  auto differs = [&](const char *part, const auto &got, const auto &wanted) {
+    if (got == wanted)
+      return;
+    if (result)
+      result = testing::AssertionFailure();
+    result << part << " is " << testing::PrintToString(got) << ", not "
+           << testing::PrintToString(wanted) << "\n";
+  };
+  differs("standard output", outcome.out, expected.out);
+  differs("standard error", outcome.err, expected.err);
+  differs("exit status", outcome.status, expected.status);
+  return result;
 }

@@ -1,15 +1,23 @@
 #pragma once
 
-// Helpers for the tests: scratch files, and running the built program as a
-// child process.
+// Helpers for the tests on every platform: scratch files, running the built
+// program as a child process, and what a run should give. What exists on one
+// platform only (other standard outputs, limits, standard input) is in
+// test_support_posix.h or test_support_win32.h.
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-/// A fresh, empty directory for one test suite's files, removed with the object.
+/// Where the tests make their scratch files: the system's directory for
+/// temporary files, whatever the caller's TMPDIR says.
+std::filesystem::path scratchRoot();
+
+/// A fresh, empty directory in `scratchRoot()` for one test suite's files,
+/// removed with the object.
 class ScratchDir {
 public:
   ScratchDir();
@@ -53,47 +61,28 @@ const std::vector<std::string> &emulator();
   } else                                                                                           \
     GTEST_SKIP() << "runs under " << emulator().front() << ": " << reason
 
-/// Where the child's standard output goes.
-enum class StdoutTo {
-  capture,    // a file whose contents come back in `Outcome::out`
-  closed,     // no standard output at all
-  full,       // a device that refuses every write (/dev/full)
-  brokenPipe, // a pipe whose reader is already gone
-  // A non-blocking pipe, full when the child starts, drained after a pause
-  // (on Windows, once the child has written to it or ended); what the child
-  // wrote comes back in `Outcome::out`.
-  fullNonBlockingPipe,
-  // Windows only:
-  pipe,          // a pipe read to its end, whose contents come back in `Outcome::out`
-  nul,           // the NUL device
-  invalidHandle, // INVALID_HANDLE_VALUE in place of a handle
-  console,       // a console opened for writing only; the text on its screen comes
-                 // back in `Outcome::out`, one line feed per row
-};
-
+/// What a child process showed.
 struct Outcome {
   std::string out; // what the child wrote to standard output
   std::string err; // what the child wrote to standard error
   int status = -1; // exit status, or 128 + signal number when a signal ended it
-  // POSIX only: the child's processor time, user and system, and the wall
-  // time from its start to its end, in seconds.
-  double cpuSeconds = 0;
-  double wallSeconds = 0;
-};
-
-/// Resource limits set on the child before it starts, in the units of the
-/// shell's `ulimit`; those left empty are inherited.
-struct ChildLimits {
-  std::optional<unsigned long> dataKiB = {};         // data segment and private mappings
-  std::optional<unsigned long> addressSpaceKiB = {}; // all of the address space
-  std::optional<unsigned long> fileBlocks = {};      // largest file written, in 512-byte blocks
 };
 
 /// Runs `program` with `args` in the directory `dir`, through `emulator()`
-/// where there is one. Standard input is empty, or when `stdinBursts` is
-/// given, a pipe that receives each burst after a short pause and is then
-/// closed.
+/// where there is one, with an environment of the tests' own (not the
+/// caller's), empty standard input, and standard output captured.
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
-                   const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture,
-                   const std::vector<std::string> &stdinBursts = {},
-                   const ChildLimits &limits = {});
+                   const std::string &dir);
+
+/// What a run should give: its standard output, and unless said otherwise
+/// nothing on standard error and exit status 0.
+struct ExpectedOutcome {
+  std::string out;
+  std::string err = "";
+  int status = 0;
+};
+
+/// Success when `outcome` is `expected` in all three parts; else a message
+/// naming each part that differs. For EXPECT_TRUE, which adds the caller's
+/// line and context.
+testing::AssertionResult gives(const Outcome &outcome, const ExpectedOutcome &expected);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -38,10 +39,8 @@ std::size_t fill(int pipe) {
   return filled;
 }
 
-/// Reads `pipe` to its end, a page at a time with pauses, after a first pause
-/// in which a writer finds it full.
+/// Reads `pipe` to its end, a page at a time with short pauses.
 std::string drain(int pipe) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::string drained;
   char page[4096];
   for (;;) {
@@ -58,21 +57,164 @@ std::string drain(int pipe) {
   }
 }
 
-/// The processor time, user and system, that process `pid` has used, in clock
-/// ticks, or -1 when it cannot be had.
-long long processorTicks(pid_t pid) {
+/// A process's state and processor time, from /proc/PID/stat.
+struct ProcessStat {
+  char state = 0; // R, S, D, Z...; 0 once the process is gone
+  double cpuSeconds = 0;
+};
+
+ProcessStat processStat(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::size_t end = text.rfind(')');
-  if (end == std::string::npos)
-    return -1;
-  std::istringstream fields(text.substr(end + 1)); // from field 3 on, as proc(5) numbers them
-  std::string field;
-  for (int i = 3; i < 14; ++i)
-    fields >> field;
-  long long user = -1, system = -1;
-  fields >> user >> system; // fields 14 and 15
-  return fields ? user + system : -1;
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos)
+    return {};
+  // From field 3 (state) on; utime and stime are fields 14 and 15, in clock ticks.
+  std::istringstream fields(text.substr(close + 1));
+  ProcessStat stat;
+  std::string skipped;
+  unsigned long long userTicks = 0, systemTicks = 0;
+  fields >> stat.state;
+  for (int field = 4; field < 14; ++field)
+    fields >> skipped;
+  fields >> userTicks >> systemTicks;
+  if (!fields)
+    return {}; // unreadable: nothing is known of it
+  stat.cpuSeconds =
+      static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return stat;
+}
+
+/// Watches the child `pid`, whose standard output is a pipe held full, as
+/// `Wait` says. It is taken to wait once it has been asleep, without using
+/// the processor, for ten looks in a row: a start-up that sleeps a moment
+/// (an emulator's, say) does not pass for it.
+Wait watchWait(pid_t pid) {
+  using Clock = std::chrono::steady_clock;
+  ProcessStat first = processStat(pid);
+  for (int still = 0; still < 10;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const ProcessStat now = processStat(pid);
+    if (now.state == 0 || now.state == 'Z' || now.cpuSeconds >= busyLimitSeconds)
+      return {false, 0, now.cpuSeconds};
+    still = now.state == 'S' && now.cpuSeconds == first.cpuSeconds ? still + 1 : 0;
+    first = now;
+  }
+  const Clock::time_point start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const ProcessStat last = processStat(pid);
+  return {last.state == 'S', std::chrono::duration<double>(Clock::now() - start).count(),
+          last.cpuSeconds - first.cpuSeconds};
+}
+
+/// Temporary files for the child's standard output and error, removed with
+/// the object.
+struct CaptureFiles {
+  char out[24] = "/tmp/filelen-out-XXXXXX";
+  char err[24] = "/tmp/filelen-err-XXXXXX";
+  CaptureFiles() {
+    ::close(mkstemp(out));
+    ::close(mkstemp(err));
+  }
+  ~CaptureFiles() {
+    ::unlink(out);
+    ::unlink(err);
+  }
+  CaptureFiles(const CaptureFiles &) = delete;
+  CaptureFiles &operator=(const CaptureFiles &) = delete;
+};
+
+/// The parent's ends of the child's standard streams, and what the child is
+/// given in their place.
+struct Streams {
+  posix_spawn_file_actions_t actions;
+  int stdinWriter = -1;   // the parent's end of a standard input pipe
+  int stdoutReader = -1;  // the parent's end of a full non-blocking pipe
+  std::size_t filler = 0; // the bytes that fill it
+  Streams() { posix_spawn_file_actions_init(&actions); }
+  ~Streams() {
+    posix_spawn_file_actions_destroy(&actions);
+    for (int fd : {stdinWriter, stdoutReader})
+      if (fd != -1)
+        ::close(fd);
+  }
+  Streams(const Streams &) = delete;
+  Streams &operator=(const Streams &) = delete;
+};
+
+/// Sets up the child's directory and standard streams in `streams`: the
+/// spawning part of a run. Returns the child's ends, for the parent to close
+/// once the child has them.
+std::vector<int> prepareStreams(Streams &streams, const std::string &dir, StdoutTo stdoutTo,
+                                bool stdinPipe, const CaptureFiles &files) {
+  posix_spawn_file_actions_t *actions = &streams.actions;
+  std::vector<int> childEnds;
+  posix_spawn_file_actions_addchdir_np(actions, dir.c_str());
+  if (!stdinPipe) {
+    posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+  } else {
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    posix_spawn_file_actions_adddup2(actions, ends[0], 0);
+    childEnds.push_back(ends[0]);
+    streams.stdinWriter = ends[1];
+  }
+  int ends[2] = {-1, -1};
+  switch (stdoutTo) {
+  case StdoutTo::capture:
+    posix_spawn_file_actions_addopen(actions, 1, files.out, O_WRONLY | O_TRUNC, 0);
+    break;
+  case StdoutTo::closed:
+    posix_spawn_file_actions_addclose(actions, 1);
+    break;
+  case StdoutTo::full:
+    posix_spawn_file_actions_addopen(actions, 1, "/dev/full", O_WRONLY, 0);
+    break;
+  case StdoutTo::brokenPipe:
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    posix_spawn_file_actions_adddup2(actions, ends[1], 1);
+    childEnds.push_back(ends[1]);
+    break;
+  case StdoutTo::fullNonBlockingPipe:
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    streams.filler = fill(ends[1]);
+    posix_spawn_file_actions_adddup2(actions, ends[1], 1);
+    childEnds.push_back(ends[1]);
+    streams.stdoutReader = ends[0];
+    break;
+  }
+  posix_spawn_file_actions_addopen(actions, 2, files.err, O_WRONLY | O_TRUNC, 0);
+  return childEnds;
+}
+
+/// A shell command that sets `limits` and then becomes the program; empty
+/// when there are none.
+std::vector<std::string> limitingShell(const ChildLimits &limits) {
+  std::string script;
+  for (auto [option, value] :
+       {std::pair{"-d", limits.dataKiB}, {"-v", limits.addressSpaceKiB}, {"-f", limits.fileBlocks}})
+    if (value)
+      script += std::string("ulimit ") + option + " " + std::to_string(*value) + " && ";
+  if (script.empty())
+    return {};
+  return {"/bin/sh", "-c", script + "exec \"$0\" \"$@\""};
+}
+
+/// Writes each of `bursts` to `pipe` after a short pause: the feeding part.
+void feed(int pipe, const std::vector<std::string> &bursts) {
+  for (const std::string &burst : bursts) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::write(pipe, burst.data(), burst.size()) < 0)
+      break;
+  }
+}
+
+/// Waits for the child that `watch` watches to end: its status, or 128 + the
+/// signal that ended it.
+int collectStatus(ChildWatch &watch) {
+  const int status = watch.wait();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 } // namespace
@@ -80,13 +222,13 @@ long long processorTicks(pid_t pid) {
 ChildWatch::ChildWatch(pid_t pid) : pid_(pid) {
   watchdog_ = std::thread([this] {
     std::unique_lock lock(mutex_);
-    long long ticks = processorTicks(pid_);
+    ProcessStat last = processStat(pid_);
     auto idleSince = std::chrono::steady_clock::now();
     while (!ended_.wait_for(lock, std::chrono::seconds(1), [this] { return waited_; })) {
       // Where the time cannot be read, nothing is known to be idle.
-      const long long now = processorTicks(pid_);
-      if (now == -1 || now != ticks) {
-        ticks = now;
+      const ProcessStat now = processStat(pid_);
+      if (now.state == 0 || now.cpuSeconds != last.cpuSeconds) {
+        last = now;
         idleSince = std::chrono::steady_clock::now();
       } else if (std::chrono::steady_clock::now() - idleSince >= idleLimit) {
         // One that has ended is left to `wait`; one that has not cannot have
@@ -108,7 +250,7 @@ ChildWatch::~ChildWatch() {
     wait();
 }
 
-int ChildWatch::wait(rusage *usage) {
+int ChildWatch::wait() {
   // Waits for the end without reaping the child, so that the watchdog never
   // signals a process that has taken over its id.
   siginfo_t info;
@@ -122,8 +264,7 @@ int ChildWatch::wait(rusage *usage) {
   ended_.notify_one();
   watchdog_.join();
   int status = 0;
-  rusage ignored;
-  ::wait4(pid_, &status, 0, usage ? usage : &ignored);
+  ::waitpid(pid_, &status, 0);
   if (killed_)
     ADD_FAILURE() << "the program waited " << idleLimit.count()
                   << " s without using the processor and was killed: it waits for something "
@@ -149,6 +290,14 @@ const std::string &programPath() {
   return path;
 }
 
+std::filesystem::path scratchRoot() { return "/tmp"; }
+
+const std::vector<std::string> &childEnvironment() {
+  static const std::vector<std::string> environment = {std::string("PATH=") + childSearchPath,
+                                                       "LC_ALL=C"};
+  return environment;
+}
+
 int spawnProgram(pid_t *pid, const std::string &program, const std::vector<std::string> &args,
                  const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr,
                  std::vector<std::string> command) {
@@ -159,66 +308,30 @@ int spawnProgram(pid_t *pid, const std::string &program, const std::vector<std::
   for (std::string &word : command)
     argv.push_back(word.data());
   argv.push_back(nullptr);
-  return posix_spawn(pid, argv[0], actions, attr, argv.data(), environ);
+  std::vector<std::string> variables = childEnvironment();
+  std::vector<char *> envp;
+  for (std::string &variable : variables)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  return posix_spawn(pid, argv[0], actions, attr, argv.data(), envp.data());
 }
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
-                   const std::string &dir, StdoutTo stdoutTo,
-                   const std::vector<std::string> &stdinBursts, const ChildLimits &limits) {
+                   const std::string &dir) {
+  return runProgram(program, args, dir, StdoutTo::capture);
+}
+
+PosixOutcome runProgram(const std::string &program, const std::vector<std::string> &args,
+                        const std::string &dir, StdoutTo stdoutTo,
+                        const std::vector<std::string> &stdinBursts, const ChildLimits &limits) {
   // The parent feeds pipes whose reader may be gone; that must not end it.
   std::signal(SIGPIPE, SIG_IGN);
 
-  char outTemplate[] = "/tmp/filelen-out-XXXXXX";
-  char errTemplate[] = "/tmp/filelen-err-XXXXXX";
-  int outFd = mkstemp(outTemplate);
-  int errFd = mkstemp(errTemplate);
-  ::close(outFd);
-  ::close(errFd);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-
-  int stdinPipe[2] = {-1, -1};
-  if (stdinBursts.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  } else {
-    EXPECT_EQ(pipe2(stdinPipe, O_CLOEXEC), 0);
-    posix_spawn_file_actions_adddup2(&actions, stdinPipe[0], 0);
-  }
-
-  int stdoutPipe[2] = {-1, -1};
-  std::size_t filler = 0;
-  switch (stdoutTo) {
-  case StdoutTo::capture:
-    posix_spawn_file_actions_addopen(&actions, 1, outTemplate, O_WRONLY | O_TRUNC, 0);
-    break;
-  case StdoutTo::closed:
-    posix_spawn_file_actions_addclose(&actions, 1);
-    break;
-  case StdoutTo::full:
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    break;
-  case StdoutTo::brokenPipe:
-    EXPECT_EQ(pipe2(stdoutPipe, O_CLOEXEC), 0);
-    ::close(stdoutPipe[0]);
-    stdoutPipe[0] = -1;
-    posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], 1);
-    break;
-  case StdoutTo::fullNonBlockingPipe:
-    EXPECT_EQ(pipe2(stdoutPipe, O_CLOEXEC | O_NONBLOCK), 0);
-    filler = fill(stdoutPipe[1]);
-    posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], 1);
-    break;
-  case StdoutTo::pipe:
-  case StdoutTo::nul:
-  case StdoutTo::invalidHandle:
-  case StdoutTo::console:
-    ADD_FAILURE() << "standard output kind " << static_cast<int>(stdoutTo) << " is Windows only";
-    break;
-  }
-  posix_spawn_file_actions_addopen(&actions, 2, errTemplate, O_WRONLY | O_TRUNC, 0);
-
+  // Spawning.
+  CaptureFiles files;
+  Streams streams;
+  const std::vector<int> childEnds =
+      prepareStreams(streams, dir, stdoutTo, !stdinBursts.empty(), files);
   // The child starts with SIGPIPE at its default, as it would from a shell.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -227,88 +340,79 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-  // Limits are set by a shell that then becomes the program.
-  std::vector<std::string> command;
-  if (limits.dataKiB || limits.addressSpaceKiB || limits.fileBlocks) {
-    std::string script;
-    for (auto [option, value] : {std::pair{"-d", limits.dataKiB},
-                                 {"-v", limits.addressSpaceKiB},
-                                 {"-f", limits.fileBlocks}})
-      if (value)
-        script += std::string("ulimit ") + option + " " + std::to_string(*value) + " && ";
-    command = {"/bin/sh", "-c", script + "exec \"$0\" \"$@\""};
-  }
-
-  const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  int spawned = spawnProgram(&pid, program, args, &actions, &attr, command);
+  const int spawned =
+      spawnProgram(&pid, program, args, &streams.actions, &attr, limitingShell(limits));
+  // A child that waits for ever is killed, and the test fails saying so.
   std::optional<ChildWatch> watch;
   if (spawned == 0)
     watch.emplace(pid);
-  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (stdoutPipe[1] != -1)
-    ::close(stdoutPipe[1]);
-  if (stdinPipe[0] != -1) {
-    ::close(stdinPipe[0]);
-    for (const std::string &burst : stdinBursts) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (::write(stdinPipe[1], burst.data(), burst.size()) < 0)
-        break;
-    }
-    ::close(stdinPipe[1]);
+  for (int fd : childEnds)
+    ::close(fd);
+  PosixOutcome outcome;
+  EXPECT_EQ(spawned, 0) << "cannot start " << program << ": " << std::strerror(spawned);
+  if (spawned != 0)
+    return outcome;
+
+  // Feeding.
+  if (streams.stdinWriter != -1) {
+    feed(streams.stdinWriter, stdinBursts);
+    ::close(std::exchange(streams.stdinWriter, -1));
   }
 
-  Outcome outcome;
-  if (stdoutPipe[0] != -1) {
-    std::string drained = drain(stdoutPipe[0]);
-    ::close(stdoutPipe[0]);
-    EXPECT_GE(drained.size(), filler);
-    if (drained.size() >= filler)
-      outcome.out = drained.substr(filler);
+  // Collecting.
+  if (streams.stdoutReader != -1) {
+    outcome.wait = watchWait(pid);
+    std::string drained = drain(streams.stdoutReader);
+    EXPECT_GE(drained.size(), streams.filler);
+    if (drained.size() >= streams.filler)
+      outcome.out = drained.substr(streams.filler);
   }
-  EXPECT_EQ(spawned, 0) << "cannot start " << program;
-  if (spawned == 0) {
-    rusage usage = {};
-    int status = watch->wait(&usage);
-    outcome.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  outcome.status = collectStatus(*watch);
   if (stdoutTo != StdoutTo::fullNonBlockingPipe)
-    outcome.out = slurp(outTemplate);
-  outcome.err = slurp(errTemplate);
-  ::unlink(outTemplate);
-  ::unlink(errTemplate);
+    outcome.out = slurp(files.out);
+  outcome.err = slurp(files.err);
   return outcome;
 }
 
-std::thread feedFifo(const std::string &path, std::vector<std::string> bursts,
-                     std::chrono::milliseconds pause) {
+FedFifo::FedFifo(const std::string &path, std::vector<std::string> bursts,
+                 std::chrono::milliseconds pause)
+    : path_(path) {
   EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path << ": " << std::strerror(errno);
   // A writer that stops early fails its writes, not the process.
   std::signal(SIGPIPE, SIG_IGN);
-  return std::thread([path, bursts = std::move(bursts), pause] {
-    // Without a reader, a non-blocking open fails at once (ENXIO) instead of
-    // waiting: it is tried again until the deadline.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int fd = -1;
-    while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) == -1 && errno == ENXIO &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  thread_ = std::thread([this, bursts = std::move(bursts), pause] {
+    // Waits for a reader: the one under test, or the one `join` opens to let
+    // it go.
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd == -1) {
-      ADD_FAILURE() << "nothing opened the FIFO " << path << " for reading within 10 seconds ("
-                    << std::strerror(errno) << ")";
+      ADD_FAILURE() << "cannot open the FIFO " << path_ << ": " << std::strerror(errno);
       return;
     }
-    ::fcntl(fd, F_SETFL, 0); // each burst is written whole
+    opened_ = true;
     for (const std::string &burst : bursts) {
       std::this_thread::sleep_for(pause);
-      EXPECT_EQ(::write(fd, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+      if (::write(fd, burst.data(), burst.size()) != static_cast<ssize_t>(burst.size()))
+        break;
     }
     ::close(fd);
   });
+}
+
+FedFifo::~FedFifo() { join(); }
+
+void FedFifo::join() {
+  if (!thread_.joinable())
+    return;
+  // The reader is done: when it never opened the FIFO, nothing else will, and
+  // the writer still waits in its open.
+  if (!opened_) {
+    int releaser = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_.join();
+    ::close(releaser);
+    ADD_FAILURE() << "nothing opened the FIFO " << path_ << " for reading";
+    return;
+  }
+  thread_.join();
 }

@@ -1,33 +1,110 @@
 #pragma once
 
-// Helpers for the POSIX tests: starting the program, and FIFOs fed by a
+// Helpers for the POSIX tests: the standard outputs, standard inputs and
+// limits a child can have here, starting the program, and FIFOs fed by a
 // thread.
 
 #include "test_support.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
+/// The directories where children look for programs: the system's own.
+inline constexpr const char *childSearchPath = "/usr/bin:/bin";
+
+/// The environment every child starts with, whatever the tests' own: PATH
+/// `childSearchPath`, and the C locale.
+const std::vector<std::string> &childEnvironment();
+
+/// Where the child's standard output goes.
+enum class StdoutTo {
+  capture,    // a file whose contents come back in `Outcome::out`
+  closed,     // no standard output at all
+  full,       // a device that refuses every write (/dev/full)
+  brokenPipe, // a pipe whose reader is already gone
+  // A non-blocking pipe, full when the child starts, and held full until the
+  // child waits on it (see `Wait`); then drained a page at a time. What the
+  // child wrote comes back in `Outcome::out`.
+  fullNonBlockingPipe,
+};
+
+/// Resource limits set on the child before it starts, in the units of the
+/// shell's `ulimit`; those left empty are inherited.
+struct ChildLimits {
+  std::optional<unsigned long> dataKiB = {};         // data segment and private mappings
+  std::optional<unsigned long> addressSpaceKiB = {}; // all of the address space
+  std::optional<unsigned long> fileBlocks = {};      // largest file written, in 512-byte blocks
+};
+
+/// How a child used the processor with its standard output full
+/// (`StdoutTo::fullNonBlockingPipe`), watched in /proc/PID/stat. Once it is
+/// asleep there, and stays asleep, with nothing read from the pipe, it can
+/// only be waiting for room: its processor time is sampled then, and again
+/// `seconds` (a second or more) later. Start-up comes before and is not
+/// counted.
+struct Wait {
+  bool asleep = false;   // whether it went to sleep, and was still asleep at the end
+  double seconds = 0;    // the wall time between the samples
+  double cpuSeconds = 0; // the processor time, user and system, used in between; or,
+                         // when it never went to sleep, all it used until the runner
+                         // gave up watching (`busyLimitSeconds` or more, or its end)
+};
+
+/// The processor time after which a child that has not gone to sleep on its
+/// full standard output is taken to be busy: far more than its start-up
+/// takes, even instrumented or emulated, at any load.
+inline constexpr double busyLimitSeconds = 2;
+
+/// An outcome, and on a full non-blocking pipe how the child waited on it.
+struct PosixOutcome : Outcome {
+  std::optional<Wait> wait;
+};
+
+/// Runs `program` as `runProgram(program, args, dir)` does, with standard
+/// output as `stdoutTo` says, standard input a pipe that receives each of
+/// `stdinBursts` after a short pause and is then closed (empty when none are
+/// given), and `limits`.
+PosixOutcome runProgram(const std::string &program, const std::vector<std::string> &args,
+                        const std::string &dir, StdoutTo stdoutTo,
+                        const std::vector<std::string> &stdinBursts = {},
+                        const ChildLimits &limits = {});
+
 /// Starts `program` with `args` as posix_spawn(3) does with `actions` and
-/// `attr`, through `emulator()` where there is one, and returns its result.
-/// The words of `command`, when given, go first (a shell that sets limits and
-/// then becomes the program, say).
+/// `attr`, through `emulator()` where there is one, in `childEnvironment()`,
+/// and returns its result. The words of `command`, when given, go first (a
+/// shell that sets limits and then becomes the program, say).
 int spawnProgram(pid_t *pid, const std::string &program, const std::vector<std::string> &args,
                  const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr,
                  std::vector<std::string> command = {});
 
-/// Makes a FIFO at `path` and starts a thread that opens it for writing as
-/// soon as a reader is opening it, writes each of `bursts` after `pause`, and
-/// closes it. When no reader comes within 10 seconds, the thread fails the
-/// test with a message and gives up, instead of waiting for ever.
-std::thread feedFifo(const std::string &path, std::vector<std::string> bursts,
-                     std::chrono::milliseconds pause = std::chrono::milliseconds(100));
+/// A FIFO fed by a thread: made at `path`, opened for writing once a reader
+/// opens it, each of `bursts` written after `pause`, then closed.
+class FedFifo {
+public:
+  FedFifo(const std::string &path, std::vector<std::string> bursts,
+          std::chrono::milliseconds pause = std::chrono::milliseconds(100));
+  /// Calls `join` if it has not been called.
+  ~FedFifo();
+  FedFifo(const FedFifo &) = delete;
+  FedFifo &operator=(const FedFifo &) = delete;
+
+  /// Waits for the writer, once whatever was to read the FIFO is done with
+  /// it. A writer that no reader ever came for is let go, and the test fails
+  /// with a message saying so.
+  void join();
+
+private:
+  std::string path_;
+  std::atomic<bool> opened_ = false; // whether the writer has its reader
+  std::thread thread_;
+};
 
 /// Watches a child started by `spawnProgram` from the object's making until
 /// `wait`. A child that waits, using no processor time at all, for
@@ -44,8 +121,8 @@ public:
   ChildWatch &operator=(const ChildWatch &) = delete;
 
   /// Waits for the child to end and returns its status as waitpid(2) gives
-  /// it, with its resource use in `usage` when given.
-  int wait(rusage *usage = nullptr);
+  /// it.
+  int wait();
 
 private:
   pid_t pid_;

@@ -188,6 +188,110 @@ bool haveConsole() {
   return readable;
 }
 
+// Wine's is in its prefix, which the build sets.
+std::filesystem::path scratchRoot() { return std::filesystem::temp_directory_path(); }
+
+const std::wstring &childEnvironment() {
+  static const std::wstring block = [] {
+    wchar_t windows[MAX_PATH];
+    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring root(windows, length < MAX_PATH ? length : 0);
+    std::wstring variables;
+    for (const std::wstring &variable :
+         {L"PATH=" + root + L"\\system32;" + root, L"SystemRoot=" + root, L"windir=" + root})
+      variables += variable + L'\0';
+    return variables + L'\0';
+  }();
+  return block;
+}
+
+namespace {
+
+/// The child's standard streams, and what the parent keeps of them to
+/// collect what the child shows.
+struct Streams {
+  HANDLE in = nullptr;
+  HANDLE out = nullptr;
+  HANDLE err = nullptr;
+  HANDLE pipeEnd = nullptr; // the parent's end of a pipe
+  HANDLE screen = nullptr;  // the console's screen, for a console
+  UINT codePage = 0;        // the console's code page before, given back after
+  std::size_t filler = 0;   // what a full pipe held before the child started
+};
+
+/// Opens the child's standard streams in `streams`, standard output as
+/// `stdoutTo` says, and standard error into `errPath`: the spawning part.
+void openStreams(Streams &streams, StdoutTo stdoutTo, const std::filesystem::path &outPath,
+                 const std::filesystem::path &errPath) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  streams.in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  switch (stdoutTo) {
+  case StdoutTo::capture:
+    streams.out = inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    break;
+  case StdoutTo::closed:
+    break;
+  case StdoutTo::fullNonBlockingPipe:
+    EXPECT_TRUE(CreatePipe(&streams.pipeEnd, &streams.out, &inherit, 4096));
+    SetHandleInformation(streams.pipeEnd, HANDLE_FLAG_INHERIT, 0);
+    streams.filler = fillLeavingOneByte(streams.pipeEnd, streams.out);
+    break;
+  case StdoutTo::brokenPipe:
+  case StdoutTo::pipe:
+    EXPECT_TRUE(CreatePipe(&streams.pipeEnd, &streams.out, &inherit, 0));
+    SetHandleInformation(streams.pipeEnd, HANDLE_FLAG_INHERIT, 0);
+    if (stdoutTo == StdoutTo::brokenPipe)
+      CloseHandle(std::exchange(streams.pipeEnd, nullptr));
+    break;
+  case StdoutTo::nul:
+    streams.out = inheritable(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
+    break;
+  case StdoutTo::invalidHandle:
+    streams.out = INVALID_HANDLE_VALUE;
+    break;
+  case StdoutTo::console:
+    // Bytes written to the console would be read in this code page, which
+    // cannot show them as UTF-8.
+    streams.screen = openScreen();
+    streams.codePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(437);
+    clearScreen(streams.screen);
+    streams.out = inheritable(L"CONOUT$", GENERIC_WRITE, OPEN_EXISTING);
+    break;
+  }
+  streams.err = inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+/// Closes the child's ends of `streams`, once it has them.
+void closeChildEnds(Streams &streams) {
+  for (HANDLE handle : {streams.in, streams.out, streams.err})
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+      CloseHandle(handle);
+}
+
+/// Reads the parent's end of a pipe to its end, while the child writes: the
+/// child may fill the pipe.
+std::string readToEnd(HANDLE pipe) {
+  std::string read;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    read.append(buffer, got);
+  return read;
+}
+
+/// Waits for `process` to end; its exit status.
+int collectStatus(const PROCESS_INFORMATION &process) {
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(status);
+}
+
+} // namespace
+
 Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
                        const std::string &dir, StdoutTo stdoutTo,
                        std::optional<unsigned> errorMode) {
@@ -201,101 +305,48 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
       std::filesystem::temp_directory_path() / (L"filelen-err" + suffix);
   std::wstring commandLine = quoted(programFile.wstring()) + arguments;
 
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = nullptr;
-  HANDLE pipeEnd = nullptr; // the parent's end of a pipe
-  HANDLE screen = nullptr;
-  UINT codePage = 0;
-  std::size_t filler = 0; // what the pipe held before the child started
-  switch (stdoutTo) {
-  case StdoutTo::capture:
-    out = inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-    break;
-  case StdoutTo::closed:
-    break;
-  case StdoutTo::full:
-    ADD_FAILURE() << "Windows has no full device";
-    break;
-  case StdoutTo::fullNonBlockingPipe:
-    EXPECT_TRUE(CreatePipe(&pipeEnd, &out, &inherit, 4096));
-    SetHandleInformation(pipeEnd, HANDLE_FLAG_INHERIT, 0);
-    filler = fillLeavingOneByte(pipeEnd, out);
-    break;
-  case StdoutTo::brokenPipe:
-  case StdoutTo::pipe:
-    EXPECT_TRUE(CreatePipe(&pipeEnd, &out, &inherit, 0));
-    SetHandleInformation(pipeEnd, HANDLE_FLAG_INHERIT, 0);
-    if (stdoutTo == StdoutTo::brokenPipe)
-      CloseHandle(std::exchange(pipeEnd, nullptr));
-    break;
-  case StdoutTo::nul:
-    out = inheritable(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
-    break;
-  case StdoutTo::invalidHandle:
-    out = INVALID_HANDLE_VALUE;
-    break;
-  case StdoutTo::console:
-    // Bytes written to the console would be read in this code page, which
-    // cannot show them as UTF-8.
-    screen = openScreen();
-    codePage = GetConsoleOutputCP();
-    SetConsoleOutputCP(437);
-    clearScreen(screen);
-    out = inheritable(L"CONOUT$", GENERIC_WRITE, OPEN_EXISTING);
-    break;
-  }
-  HANDLE err = inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
-
+  // Spawning.
+  Streams streams;
+  openStreams(streams, stdoutTo, outPath, errPath);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
+  startup.hStdInput = streams.in;
+  startup.hStdOutput = streams.out;
+  startup.hStdError = streams.err;
   PROCESS_INFORMATION process = {};
+  std::wstring environment = childEnvironment();
   // The child starts with the system's default error mode, not this
   // process's, unless it is to inherit one.
   const UINT ownErrorMode = errorMode ? SetErrorMode(*errorMode) : 0;
-  BOOL started = CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                errorMode ? 0 : CREATE_DEFAULT_ERROR_MODE, nullptr,
-                                fromUtf8(dir).c_str(), &startup, &process);
+  BOOL started =
+      CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     (errorMode ? 0 : CREATE_DEFAULT_ERROR_MODE) | CREATE_UNICODE_ENVIRONMENT,
+                     environment.data(), fromUtf8(dir).c_str(), &startup, &process);
   const DWORD startError = GetLastError();
   if (errorMode)
     SetErrorMode(ownErrorMode);
-  CloseHandle(in);
-  if (out != nullptr && out != INVALID_HANDLE_VALUE)
-    CloseHandle(out);
-  CloseHandle(err);
+  closeChildEnds(streams);
 
+  // Collecting.
   Outcome outcome;
   if (stdoutTo == StdoutTo::fullNonBlockingPipe && started)
-    awaitFirstWrite(pipeEnd, filler, process.hProcess);
-  if (pipeEnd != nullptr) {
-    // Read while the child writes, to the end: the child may fill the pipe.
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(pipeEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-      outcome.out.append(buffer, got);
-    CloseHandle(pipeEnd);
-    EXPECT_GE(outcome.out.size(), filler);
-    outcome.out.erase(0, filler);
+    awaitFirstWrite(streams.pipeEnd, streams.filler, process.hProcess);
+  if (streams.pipeEnd != nullptr) {
+    outcome.out = readToEnd(streams.pipeEnd);
+    CloseHandle(streams.pipeEnd);
+    EXPECT_GE(outcome.out.size(), streams.filler);
+    outcome.out.erase(0, streams.filler);
   }
   EXPECT_TRUE(started) << "cannot start " << program << ": error " << startError;
-  if (started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    outcome.status = static_cast<int>(status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-  }
+  if (started)
+    outcome.status = collectStatus(process);
   if (stdoutTo == StdoutTo::capture)
     outcome.out = slurp(outPath);
-  if (screen != nullptr) {
-    outcome.out = screenText(screen);
-    SetConsoleOutputCP(codePage);
-    CloseHandle(screen);
+  if (streams.screen != nullptr) {
+    outcome.out = screenText(streams.screen);
+    SetConsoleOutputCP(streams.codePage);
+    CloseHandle(streams.screen);
   }
   outcome.err = slurp(errPath);
   std::error_code ignored;
@@ -305,15 +356,16 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
 }
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
-                   const std::string &dir, StdoutTo stdoutTo,
-                   const std::vector<std::string> &stdinBursts, const ChildLimits &limits) {
-  EXPECT_TRUE(stdinBursts.empty()) << "standard input is always empty here";
-  EXPECT_FALSE(limits.dataKiB || limits.addressSpaceKiB || limits.fileBlocks)
-      << "no resource limits here";
+                   const std::string &dir, StdoutTo stdoutTo) {
   std::wstring arguments;
   for (const std::string &arg : args)
     arguments += L" " + quoted(fromUtf8(arg).wstring());
   return runCommandLine(program, arguments, dir, stdoutTo);
+}
+
+Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
+                   const std::string &dir) {
+  return runProgram(program, args, dir, StdoutTo::capture);
 }
 
 PipeServer::PipeServer(bool messages, std::vector<std::string> writes, PipeEnd end,

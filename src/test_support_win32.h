@@ -10,6 +10,32 @@
 #include <thread>
 #include <vector>
 
+/// Where the child's standard output goes.
+enum class StdoutTo {
+  capture,    // a file whose contents come back in `Outcome::out`
+  closed,     // no standard output at all
+  brokenPipe, // a pipe whose reader is already gone
+  // A non-blocking pipe, full when the child starts, drained once the child
+  // has written to it or ended; what the child wrote comes back in
+  // `Outcome::out`.
+  fullNonBlockingPipe,
+  pipe,          // a pipe read to its end, whose contents come back in `Outcome::out`
+  nul,           // the NUL device
+  invalidHandle, // INVALID_HANDLE_VALUE in place of a handle
+  console,       // a console opened for writing only; the text on its screen comes
+                 // back in `Outcome::out`, one line feed per row
+};
+
+/// The environment block every child starts with, whatever the tests' own:
+/// SystemRoot and windir (the Windows directory), and PATH, the system's
+/// directories.
+const std::wstring &childEnvironment();
+
+/// Runs `program` as `runProgram(program, args, dir)` does, with standard
+/// output where `stdoutTo` says.
+Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
+                   const std::string &dir, StdoutTo stdoutTo);
+
 /// Runs `program` in `dir` with the command line `arguments` appended to the
 /// program's quoted name exactly as given, so that the child's C runtime
 /// splits it by its own rules. Standard output goes where `stdoutTo` says.

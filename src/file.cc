@@ -1,4 +1,4 @@
-#include "os.h"
+#include "file.h"
 
 #include <algorithm>
 #include <cstdlib>

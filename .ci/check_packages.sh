@@ -1,0 +1,42 @@
+# shellcheck shell=bash
+# The checks of the release's packages, sourced by the release step.
+
+# Checks the .tar.gz $1 and the .deb $2 of the Debian architecture $3: lintian,
+# the files they hold, programs for the machine that file(1) calls $4
+# (static-pie in the one, hardened in the other), both measuring README.md
+# right (run through the command in $5, an emulator, when that is given), and
+# the .deb's fields.
+check_packages() {
+  local tgz=$1 deb=$2 arch=$3 machine=$4 run=${5:-} dir headers expected root field
+  dir=$(mktemp -d -p "$CI_SCRATCH")
+  lintian --fail-on error,warning --display-info "$deb"
+  dpkg-deb -x "$deb" "$dir/deb"
+  mkdir "$dir/tgz"
+  tar -xzf "$tgz" -C "$dir/tgz" --strip-components=1
+  expected='bin/filelen
+share/doc/filelen/README.md
+share/doc/filelen/changelog.gz
+share/doc/filelen/copyright
+share/man/man1/filelen.1.gz'
+  for root in "$dir/deb/usr" "$dir/tgz"; do
+    [ "$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = "$expected" ] ||
+      fail "$root holds other files than expected"
+    [ "$($run "$root/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
+      fail "$root/bin/filelen does not measure README.md right"
+    file -L "$root/bin/filelen" | grep -q ", $machine," || fail "$root/bin/filelen is not for $machine"
+  done
+  file -L "$dir/tgz/bin/filelen" | grep -q 'static-pie linked' || fail "$tgz's program is not static-pie"
+  # Read once: grep -q ends a pipe early, which pipefail counts as a failure.
+  headers=$(readelf -W -h -l -d --dyn-syms "$dir/deb/usr/bin/filelen")
+  grep -q 'Type: *DYN' <<<"$headers" || fail "$deb's program is not position-independent"
+  grep -q 'BIND_NOW' <<<"$headers" || fail "$deb's program is not bound now"
+  grep -q 'GNU_RELRO' <<<"$headers" || fail "$deb's program has no RELRO"
+  grep -q '__stack_chk_fail' <<<"$headers" || fail "$deb's program has no stack protector"
+  for field in Package Version Architecture Maintainer Section Description Depends; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "$deb has no $field"
+  done
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
+  dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' ||
+    fail "$deb does not depend on a version of libc6"
+  echo "$deb: Architecture $arch, Depends $(dpkg-deb -f "$deb" Depends)"
+}

@@ -1,0 +1,82 @@
+# Shared pieces of the CI steps, sourced by .ci/run and by every step in
+# .ci/steps: failing with a message, installing what a step needs, a scratch
+# folder shared by the steps of one run, clean clones of HEAD, fresh Debian
+# roots, and the tests a build skipped.
+# shellcheck shell=bash
+set -Eeuo pipefail # -E: the ERR trap names failures inside functions too
+trap 'echo "FAILED: ${BASH_SOURCE[0]##*/} line $LINENO: $BASH_COMMAND" >&2' ERR
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+# Shared by the steps of one run: .ci/run empties it before a whole run.
+CI_SCRATCH=${CI_SCRATCH:-$top/build/ci}
+export CI_SCRATCH
+mkdir -p "$CI_SCRATCH"
+commit=$(git rev-parse HEAD)
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# Installs those of the Debian packages named that are missing, fetching the
+# package lists once per run.
+need() {
+  local package missing=()
+  for package in "$@"; do
+    dpkg-query -W -f '${Status}\n' "$package" 2>/dev/null | grep -qx 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  if [ ! -e "$CI_SCRATCH/apt-updated" ]; then
+    apt-get update -qq
+    touch "$CI_SCRATCH/apt-updated"
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Makes a clean clone of HEAD at the new path $1.
+clone_at() {
+  mkdir -p "$(dirname "$1")"
+  git clone -q --no-checkout "$top" "$1"
+  git -C "$1" checkout -q "$commit"
+}
+
+# This machine's own Debian mirror, from its APT sources, for the fresh roots
+# (and packaging/release's).
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
+  2>/dev/null | sed -nE 's,^(URIs:|deb) +(https?://[^ ]+/debian)/?( .*)?$,\2,p' | head -1) || true
+mirror=${mirror:-http://deb.debian.org/debian}
+export FILELEN_RELEASE_MIRROR=${FILELEN_RELEASE_MIRROR:-$mirror}
+
+# Runs the bash script $2 as root in a fresh, minimal Debian root of suite $1
+# that holds a clean clone of HEAD in /root/filelen, made by mmdebstrap with
+# the further options given (architectures, hooks that copy more in). What
+# the script leaves in /root/out comes back in $CI_SCRATCH/SCRIPT.out/out.
+in_fresh_root() {
+  local suite=$1 script=$2 name clean=$CI_SCRATCH/clean/filelen
+  shift 2
+  need mmdebstrap
+  if [ "$(git -C "$clean" rev-parse HEAD 2>/dev/null)" != "$commit" ]; then
+    rm -rf "$clean"
+    clone_at "$clean"
+  fi
+  name=$(basename "$script")
+  rm -rf "$CI_SCRATCH/$name.out"
+  mkdir "$CI_SCRATCH/$name.out"
+  mmdebstrap --variant=minbase --include=git \
+    --customize-hook='echo "APT::Get::Assume-Yes \"true\";" >"$1/etc/apt/apt.conf.d/90yes"' \
+    --customize-hook="copy-in ${clean@Q} ${script@Q} /root" \
+    --customize-hook='mkdir "$1/root/out"' \
+    "$@" \
+    --customize-hook="chroot \"\$1\" bash /root/${name@Q}" \
+    --customize-hook="copy-out /root/out ${CI_SCRATCH@Q}/${name@Q}.out" \
+    "$suite" /dev/null "$mirror"
+}
+
+# Prints the tests that the build directory $1 skipped, each with its reason.
+skipped() {
+  awk '/: Skipped$/ { getline reason; getline name; sub(/^\[ *SKIPPED *\] /, "", name)
+                      sub(/ \(.*/, "", name); print "skipped " name ": " reason; n++ }
+       END { if (!n) print "nothing skipped" }' "$1/Testing/Temporary/LastTest.log"
+}

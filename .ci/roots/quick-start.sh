@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Inside a fresh Debian root: the README's quick start, exactly as written,
+# on the clean clone in /root/filelen. As a newcomer would, a normal user runs
+# it with real sudo; where /root/quick-start-as says "root", root runs it,
+# typing each line without its sudo, as the README tells root to.
+set -eux
+export DEBIAN_FRONTEND=noninteractive
+quick=$(sed -n '/^## Quick start/,/^## /p' /root/filelen/README.md | sed -n '/^```sh$/,/^```$/p' | sed '1d;$d')
+case $quick in
+"sudo apt-get update && sudo apt-get install --no-install-recommends "*) ;;
+*)
+  echo "the README's quick start does not begin with its install line" >&2
+  exit 1
+  ;;
+esac
+if [ "$(cat /root/quick-start-as 2>/dev/null)" = root ]; then
+  cd /root/filelen
+  bash -ex -c "${quick//sudo /}"
+  log=/root/filelen/build/test/Testing/Temporary/LastTest.log
+else
+  apt-get install --no-install-recommends sudo passwd
+  useradd -m newcomer
+  echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >/etc/sudoers.d/newcomer
+  cp -r /root/filelen /home/newcomer/filelen
+  chown -R newcomer: /home/newcomer/filelen
+  runuser -u newcomer -- bash -ex -c "cd ~/filelen && $quick"
+  log=/home/newcomer/filelen/build/test/Testing/Temporary/LastTest.log
+fi
+grep -h -A1 ': Skipped$' "$log" || true

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Inside a fresh Debian 13 root: the Windows tests of /root/windows.tar under
+# Wine 10, unpacked at the path they were built at (in /root/windows-dir).
+set -ex
+export DEBIAN_FRONTEND=noninteractive
+apt-get install --no-install-recommends cmake wine wine64 binutils-mingw-w64-x86-64 bsdutils
+# A wineserver left running would keep the root's /dev/pts busy.
+trap 'wineserver -k || true' EXIT
+/usr/lib/wine/wine64 --version | grep -x 'wine-10\..*'
+dir=$(cat /root/windows-dir)
+mkdir -p "$dir"
+tar -xf /root/windows.tar -C "$dir"
+cd "$dir"
+ctest --preset windows
+grep -h -A1 ': Skipped$' build/windows/Testing/Temporary/LastTest.log || true

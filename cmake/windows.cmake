@@ -1,0 +1,76 @@
+# What the Windows program adds to the build, included once from
+# CMakeLists.txt after the program and its tests are defined: its resources
+# and header, its installation in a folder to unpack anywhere, its .zip, and
+# the tests that only Windows (or Wine) has: the PE file, the console and the
+# calls in Wine's relay trace.
+
+# Resources: the manifest (long paths, the Windows versions it knows) and the
+# version information that Explorer and PowerShell show.
+enable_language(RC)
+set(FILELEN_MANIFEST ${CMAKE_SOURCE_DIR}/windows/filelen.manifest)
+string(REPLACE "\"" "\"\"" FILELEN_DESCRIPTION "${PROJECT_DESCRIPTION}")
+configure_file(${CMAKE_SOURCE_DIR}/windows/filelen.rc.in filelen.rc @ONLY)
+target_sources(filelen PRIVATE ${CMAKE_BINARY_DIR}/filelen.rc)
+set_source_files_properties(${CMAKE_BINARY_DIR}/filelen.rc PROPERTIES OBJECT_DEPENDS
+                                                                     ${FILELEN_MANIFEST})
+if(NOT MSVC)
+  # The header asks for Windows Vista (6.0) or later, as its OS and its
+  # subsystem version, and carries no link time, so that a build of one
+  # version is byte for byte the same. Stack protector as in the .deb.
+  target_link_options(
+    filelen PRIVATE -Wl,--major-os-version,6 -Wl,--minor-os-version,0
+    -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0 -Wl,--no-insert-timestamp)
+  target_compile_options(filelen_core PUBLIC -fstack-protector-strong)
+  target_link_options(filelen_core PUBLIC -fstack-protector-strong)
+endif()
+
+# Installation: the program beside the README written for Windows users and
+# the licence, with CRLF line ends, as Windows editors expect.
+set(FILELEN_BIN_DIR .)
+set(FILELEN_CRLF_DOCUMENTS README.txt LICENSE)
+foreach(document windows/README.txt LICENSE)
+  file(READ ${CMAKE_SOURCE_DIR}/${document} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  cmake_path(GET document FILENAME name)
+  file(CONFIGURE OUTPUT crlf/${name} CONTENT "@text@" @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/crlf/${name} DESTINATION .)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/windows/README.txt
+                                                              ${CMAKE_SOURCE_DIR}/LICENSE)
+# strip rewrites the PE header with a time of its own: SOURCE_DATE_EPOCH, or
+# else the current time. Zero, as the link leaves it, for installs and
+# packages that strip the program.
+install(CODE "set(ENV{SOURCE_DATE_EPOCH} 0)")
+set(CPACK_GENERATOR ZIP)
+
+if(NOT FILELEN_TESTS)
+  return()
+endif()
+
+add_test(NAME pe_file COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+                              -DEXE=$<TARGET_FILE:filelen> -P
+                              ${CMAKE_SOURCE_DIR}/cmake/check_pe_file.cmake)
+target_compile_definitions(end_to_end_tests PRIVATE FILELEN_VERSION="${PROJECT_VERSION}")
+target_link_libraries(end_to_end_tests PRIVATE version)
+target_link_libraries(test_support PUBLIC ntdll) # a child's error mode
+
+if(NOT FILELEN_WINE_DIR)
+  return()
+endif()
+# Wine's home and runtime directory, which Wine 10 wants private.
+file(MAKE_DIRECTORY ${FILELEN_WINE_DIR}/home ${FILELEN_WINE_DIR}/runtime)
+file(CHMOD ${FILELEN_WINE_DIR}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+# Under Wine, which gives a program a console only under a terminal: the
+# console case runs again in a pseudo-terminal made by script(1), and is
+# skipped, with the reason, where none can be made.
+find_program(SCRIPT_PROGRAM script)
+add_test(NAME console_tests
+         COMMAND ${CMAKE_COMMAND} "-DSCRIPT=${SCRIPT_PROGRAM}"
+                 "-DCOMMAND=${FILELEN_WINE_CONSOLE_EMULATOR};$<TARGET_FILE:end_to_end_tests>;--gtest_filter=*Console*"
+                 -P ${CMAKE_SOURCE_DIR}/cmake/console_test.cmake)
+set_tests_properties(console_tests PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] console_tests")
+# What the program asks of the system where Wine does not act on it.
+add_test(NAME wine_trace
+         COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -DPROGRAM=$<TARGET_FILE:filelen> -DFILE=${CMAKE_SOURCE_DIR}/README.md -P
+                 ${CMAKE_SOURCE_DIR}/cmake/wine_trace_test.cmake)

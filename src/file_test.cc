@@ -1,0 +1,102 @@
+#include "file.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t chunk = File::chunkSize;
+
+std::string contents(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Reads `file` to its end in reads of `sizes`, taken in turn; checks that
+/// each delivers all it asked for until the end, and returns the bytes.
+std::string readAll(File &file, const std::vector<std::size_t> &sizes, const std::string &what) {
+  std::string read;
+  for (std::size_t turn = 0;; ++turn) {
+    const std::size_t size = sizes[turn % sizes.size()];
+    std::string block(size, '\0');
+    auto [got, err] = file.read(block.data(), size);
+    EXPECT_FALSE(err) << what << ": " << err.text();
+    if (err)
+      return read;
+    read.append(block, 0, got);
+    if (got < size)
+      return read;
+  }
+}
+
+// The read-ahead hands out the file's bytes in order, whatever the sizes of
+// the reads and where they fall against the chunks: inside one, across the
+// end of one, longer than one. Without it, the same bytes.
+TEST(FileTest, ReadsDeliverTheFileInOrderWhereverTheyFallAgainstTheChunks) {
+  struct Case {
+    const char *name;
+    std::size_t fileSize;
+    std::vector<std::size_t> reads;
+  } cases[] = {
+      {"empty file", 0, {128}},
+      {"blocks, file ends inside a block", 300, {128}},
+      {"blocks, file one byte short of a chunk", chunk - 1, {128}},
+      {"blocks, file a whole chunk", chunk, {128}},
+      {"blocks, file a chunk and a byte", chunk + 1, {128}},
+      {"odd sizes across chunk ends", 3 * chunk + 77, {1, 127, 1000, 4093}},
+      {"reads of a chunk less a byte", 2 * chunk + 5, {chunk - 1}},
+      {"reads longer than a chunk", 5 * chunk + 3, {chunk + 1, 2 * chunk + 9}},
+      {"reads of one byte", 1000, {1}},
+  };
+  ScratchDir dir;
+  for (const Case &c : cases) {
+    const auto path = dir / ("file" + std::to_string(c.fileSize));
+    writeFile(path, c.fileSize);
+    const std::string expected = contents(path);
+    for (File::ReadAhead readAhead : {File::ReadAhead::chunk, File::ReadAhead::none}) {
+      const std::string what =
+          std::string(c.name) + (readAhead == File::ReadAhead::none ? ", no read-ahead" : "");
+      auto [file, err] = File::open(path.string(), readAhead);
+      ASSERT_FALSE(err) << what << ": " << err.text();
+      const std::string read = readAll(file, c.reads, what);
+      EXPECT_EQ(read.size(), expected.size()) << what;
+      EXPECT_TRUE(read == expected) << what << ": other bytes than the file holds";
+      // At its end, a file stays at its end.
+      char block[128];
+      auto [got, endErr] = file.read(block, sizeof block);
+      EXPECT_FALSE(endErr) << what;
+      EXPECT_EQ(got, 0u) << what << ": a read past the end";
+    }
+  }
+}
+
+// A file moved part-way through goes on where it was, with what it had
+// fetched ahead: the bytes come out once each, in order.
+TEST(FileTest, MovedFileGoesOnWhereItWas) {
+  ScratchDir dir;
+  const auto path = dir / "file";
+  writeFile(path, 2 * chunk + 300);
+  const std::string expected = contents(path);
+  for (File::ReadAhead readAhead : {File::ReadAhead::chunk, File::ReadAhead::none}) {
+    const char *what = readAhead == File::ReadAhead::none ? "no read-ahead" : "read-ahead";
+    auto [first, err] = File::open(path.string(), readAhead);
+    ASSERT_FALSE(err) << err.text();
+    std::string read(1000, '\0');
+    ASSERT_EQ(first.read(read.data(), read.size()).value, read.size());
+    File second(std::move(first));
+    File third;
+    third = std::move(second);
+    read += readAll(third, {128}, what);
+    EXPECT_EQ(read.size(), expected.size()) << what;
+    EXPECT_TRUE(read == expected) << what << ": other bytes than the file holds";
+  }
+}
+
+} // namespace
