@@ -3,7 +3,12 @@
 # file, where Wine does not act on it so that no outcome can show it.
 #
 # - Critical-error dialogs are turned off (SEM_FAILCRITICALERRORS) before the
-#   open: a drive without its medium fails the open instead of asking.
+#   open: a drive without its medium fails the open instead of asking. The
+#   error mode the program inherits is read first and kept: SetErrorMode is
+#   given every bit that the first GetErrorMode (or SetErrorMode) returned,
+#   so that bits its caller set, such as SEM_NOGPFAULTERRORBOX, stay.
+#   Wine starts every program with a mode of 0, whatever its parent's, so
+#   the trace cannot show a bit kept; it shows whether the mode was read.
 # - The open asks for a security quality of service of identification only
 #   (SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION), so that the server of
 #   a named pipe cannot act as whoever measures it.
@@ -39,6 +44,20 @@ endif()
 math(EXPR failCritical "0x${mode} & 0x1")
 if(NOT failCritical EQUAL 1)
   message(FATAL_ERROR "SetErrorMode(0x${mode}) leaves critical-error dialogs on")
+endif()
+string(REGEX MATCH "Ret  KERNEL32\\.[GS]etErrorMode\\(\\) retval=([0-9a-f]+)" read "${trace}")
+set(inherited ${CMAKE_MATCH_1})
+string(FIND "${trace}" "${read}" readAt)
+if(NOT read OR readAt GREATER modeAt)
+  message(FATAL_ERROR "SetErrorMode(0x${mode}) replaces the error mode the program inherits "
+                      "without reading it first (GetErrorMode): bits its caller set, such as "
+                      "SEM_NOGPFAULTERRORBOX, are lost")
+endif()
+math(EXPR kept "0x${mode} & 0x${inherited}")
+math(EXPR inherited "0x${inherited}")
+if(NOT kept EQUAL inherited)
+  message(FATAL_ERROR "SetErrorMode(0x${mode}) drops bits of the error mode the program "
+                      "inherits (${inherited})")
 endif()
 # The impersonation level is bits 16 and 17 of the flags, read only with
 # SECURITY_SQOS_PRESENT (bit 20).

@@ -72,14 +72,14 @@ struct Traced {
   std::vector<Call> calls;
 };
 
-/// Runs the program on `args` in `dir` under strace, with the strace option
-/// `inject` unless it is empty.
+/// Runs the program on `args` in `dir` under strace, with each of the strace
+/// options `injects`.
 Traced runTraced(const std::string &dir, const std::vector<std::string> &args,
-                 const std::string &inject = "") {
+                 const std::vector<std::string> &injects = {}) {
   const std::string log = dir + "/strace.log";
   std::vector<std::string> command = {
-      "-o", log, "-xx", "-s", "65536", "-e", "trace=openat,read,writev,close"};
-  if (!inject.empty())
+      "-o", log, "-xx", "-s", "65536", "-e", "trace=openat,read,writev,poll,close"};
+  for (const std::string &inject : injects)
     command.insert(command.end(), {"-e", "inject=" + inject});
   command.push_back(programPath());
   command.insert(command.end(), args.begin(), args.end());
@@ -88,8 +88,8 @@ Traced runTraced(const std::string &dir, const std::vector<std::string> &args,
   return traced;
 }
 
-/// The calls on the file opened at `path` (its open, its reads, its close)
-/// and the writes to standard output.
+/// The calls on the file opened at `path` (its open, its reads, its close),
+/// the writes to standard output and the waits for it.
 std::vector<const Call *> programCalls(const std::vector<Call> &calls, const std::string &path) {
   std::vector<const Call *> selected;
   std::string fd;
@@ -101,7 +101,8 @@ std::vector<const Call *> programCalls(const std::vector<Call> &calls, const std
       selected.push_back(&call);
       if (call.name == "close")
         fd.clear();
-    } else if (call.name == "writev" && call.fd == "1") {
+    } else if ((call.name == "writev" && call.fd == "1") ||
+               (call.name == "poll" && call.fd == "[{fd=1")) {
       selected.push_back(&call);
     }
   }
@@ -161,9 +162,9 @@ TEST_F(FaultInjectionTest, FailedReadEndsTheRunAndClosesTheFile) {
   };
   for (const Case &c : cases) {
     Traced plain = runTraced(dir.path().string(), {c.path});
-    Traced traced =
-        runTraced(dir.path().string(), {c.path},
-                  "read:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "read", c.failing));
+    Traced traced = runTraced(
+        dir.path().string(), {c.path},
+        {"read:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "read", c.failing)});
     EXPECT_EQ(traced.outcome.out, "read " + c.path + ": " + eio + "\n") << c.path;
     EXPECT_EQ(traced.outcome.err, "") << c.path;
     EXPECT_EQ(traced.outcome.status, 0) << c.path;
@@ -172,18 +173,34 @@ TEST_F(FaultInjectionTest, FailedReadEndsTheRunAndClosesTheFile) {
 }
 
 TEST_F(FaultInjectionTest, InterruptedCallsAreMadeAgain) {
-  for (const char *name : {"openat", "read", "writev"}) {
-    Traced plain = runTraced(dir.path().string(), {"f300"});
-    Traced traced = runTraced(
-        dir.path().string(), {"f300"},
-        std::string(name) + ":error=EINTR:when=" + whenProgramCall(plain.calls, "f300", name, 1));
-    EXPECT_EQ(traced.outcome.out, "300\n") << name;
-    EXPECT_EQ(traced.outcome.err, "") << name;
-    EXPECT_EQ(traced.outcome.status, 0) << name;
+  struct Case {
+    std::string name;
+    // Whether standard output refuses the first write for now (EAGAIN, as a
+    // full non-blocking pipe does), which makes the program wait in poll.
+    bool outputFull;
+  } cases[] = {
+      {"openat", false},
+      {"read", false},
+      {"writev", false},
+      {"poll", true},
+  };
+  const std::string path = dir.path().string();
+  for (const Case &c : cases) {
+    std::vector<std::string> injects;
+    if (c.outputFull) {
+      Traced first = runTraced(path, {"f300"});
+      injects.push_back("writev:error=EAGAIN:when=" +
+                        whenProgramCall(first.calls, "f300", "writev", 1));
+    }
+    Traced plain = runTraced(path, {"f300"}, injects);
+    injects.push_back(c.name +
+                      ":error=EINTR:when=" + whenProgramCall(plain.calls, "f300", c.name, 1));
+    Traced traced = runTraced(path, {"f300"}, injects);
+    EXPECT_TRUE(gives(traced.outcome, {"300\n"})) << c.name;
     // The same calls, with the interrupted one made once more.
     std::vector<std::string> calls = names(programCalls(plain.calls, "f300"));
-    calls.insert(std::find(calls.begin(), calls.end(), name), name);
-    EXPECT_EQ(names(programCalls(traced.calls, "f300")), calls) << name;
+    calls.insert(std::find(calls.begin(), calls.end(), c.name), c.name);
+    EXPECT_EQ(names(programCalls(traced.calls, "f300")), calls) << c.name;
   }
 }
 
@@ -202,7 +219,7 @@ TEST_F(FaultInjectionTest, WritesOfOneByteAtATimeMakeWholeLines) {
     // nothing: the first byte of each shows what the program handed over.
     Traced traced = runTraced(
         dir.path().string(), {c.path},
-        "writev:retval=1:when=" + whenProgramCall(plain.calls, c.path, "writev", 1) + "+");
+        {"writev:retval=1:when=" + whenProgramCall(plain.calls, c.path, "writev", 1) + "+"});
     std::string handedOver;
     for (const Call *call : programCalls(traced.calls, c.path))
       if (call->name == "writev")
@@ -226,7 +243,7 @@ TEST_F(FaultInjectionTest, FailedCloseChangesNothing) {
     Traced plain = runTraced(dir.path().string(), {c.path});
     Traced traced =
         runTraced(dir.path().string(), {c.path},
-                  "close:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "close", 1));
+                  {"close:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "close", 1)});
     EXPECT_EQ(traced.outcome.out, c.out) << c.path;
     EXPECT_EQ(traced.outcome.err, "") << c.path;
     EXPECT_EQ(traced.outcome.status, 0) << c.path;

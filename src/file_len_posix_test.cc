@@ -1,4 +1,5 @@
-// Cases that need POSIX: special files, pipes and the process's descriptors.
+// Cases that need POSIX: special files, pipes, terminals and the process's
+// descriptors.
 
 #include "file_len.h"
 
@@ -11,9 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -123,6 +126,48 @@ TEST(FileLenPosixTest, PipeInBurstsFillsWholeBlocksWithAndWithoutReadAhead) {
       EXPECT_EQ(counts, expected) << what;
       EXPECT_TRUE(received == sent) << what << ": other bytes than were sent";
     }
+  }
+}
+
+TEST(FileLenPosixTest, TerminalIsCountedToItsEndOfInput) {
+  // A terminal gives each typed line as it comes, and the end of input
+  // (Ctrl-D, here after the lines) as one empty read; it stays open after it,
+  // so a count that waits for more is stopped only by closing the terminal.
+  struct Case {
+    const char *name;
+    std::string typed;
+    std::int64_t length;
+  } cases[] = {
+      {"a short line", "abc\n", 4},
+      {"nothing", "", 0},
+      {"lines that fill less than a block", "ab\ncd\n", 6},
+      {"a line of one whole block", std::string(127, 'x') + "\n", 128},
+      {"a line of more than a block", std::string(200, 'x') + "\n", 201},
+  };
+  for (const Case &c : cases) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0)
+      GTEST_SKIP() << "no pseudo-terminal to be had: " << std::strerror(errno);
+    const std::string terminal = ptsname(master);
+    // Held open while the input waits for the program.
+    int holder = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_NE(holder, -1) << terminal << ": " << std::strerror(errno);
+    const std::string input = c.typed + "\x04";
+    ASSERT_EQ(::write(master, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+
+    std::promise<Expected<std::int64_t>> counted;
+    std::future<Expected<std::int64_t>> result = counted.get_future();
+    std::thread counter([&] { counted.set_value(fileLen(terminal)); });
+    // Far longer than reading a few lines ever takes: the bound only turns a
+    // count that waits for ever into a failure.
+    const bool ended = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    ::close(master); // the terminal's end, for a count still waiting
+    counter.join();
+    ::close(holder);
+    ASSERT_TRUE(ended) << c.name << ": the count waited for more after the end of input";
+    auto [length, err] = result.get();
+    EXPECT_FALSE(err) << c.name << ": " << err.text();
+    EXPECT_EQ(length, c.length) << c.name;
   }
 }
 

@@ -152,6 +152,8 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+  // A program that waits for more after the end of input is killed, and fails.
+  ChildWatch watch(pid);
 
   // Once the program holds the terminal open, its open has done all it does.
   // It then waits for input from the terminal: until then, it either opens
@@ -162,17 +164,18 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   const long session = statField(pid, 6), controllingTerminal = statField(pid, 7);
   // A line, then the end of input.
   EXPECT_EQ(::write(master, "abc\n\x04", 5), 5);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = watch.wait();
   ::close(master);
 
   EXPECT_TRUE(opened) << "the program never opened " << terminal;
   EXPECT_EQ(session, pid) << "the program did not start a session of its own";
   EXPECT_EQ(controllingTerminal, 0) << terminal << " became the controlling terminal";
   std::ifstream outFile(out), errFile(err);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outFile), {}), "4\n");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errFile), {}), "");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  Outcome outcome;
+  outcome.out.assign(std::istreambuf_iterator<char>(outFile), {});
+  outcome.err.assign(std::istreambuf_iterator<char>(errFile), {});
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  EXPECT_TRUE(gives(outcome, {"4\n"}));
 }
 
 TEST(MainPosixTest, StandardInputPipeIsCountedToItsEnd) {

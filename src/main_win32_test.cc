@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,14 +69,30 @@ void readPipe(PipeServer &server) {
 
 TEST(MainWin32Test, CriticalErrorsNeverAskInADialog) {
   if (underWine())
-    GTEST_SKIP() << "Wine gives any process's error mode as the asking process's own; the "
-                    "wine_trace test checks the program's SetErrorMode instead";
-  // A drive without its medium fails the open instead. The reader's error
-  // mode is looked at while it has the pipe open; it starts from the default.
-  PipeServer server(false, {"abc"}, PipeEnd::close);
-  readPipe(server);
-  ASSERT_NE(server.clientErrorMode(), -1) << "the reader's error mode cannot be had";
-  EXPECT_EQ(server.clientErrorMode() & SEM_FAILCRITICALERRORS, SEM_FAILCRITICALERRORS);
+    GTEST_SKIP() << "Wine gives any process's error mode as the asking process's own, and "
+                    "passes none to a child; the wine_trace test checks the program's "
+                    "SetErrorMode instead";
+  // A drive without its medium fails the open instead, and the modes the
+  // program inherits stay as its caller set them. The reader's error mode is
+  // looked at while it has the pipe open.
+  const std::optional<unsigned> inherited[] = {
+      std::nullopt, // the system's default
+      SEM_NOGPFAULTERRORBOX,
+      SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX,
+  };
+  for (std::optional<unsigned> mode : inherited) {
+    PipeServer server(false, {"abc"}, PipeEnd::close);
+    ScratchDir dir;
+    Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string(),
+                                     StdoutTo::capture, mode);
+    EXPECT_TRUE(server.finish());
+    EXPECT_TRUE(gives(outcome, {"3\n"}));
+    ASSERT_NE(server.clientErrorMode(), -1) << "the reader's error mode cannot be had";
+    const long kept = static_cast<long>(mode.value_or(0));
+    EXPECT_EQ(server.clientErrorMode() & (kept | SEM_FAILCRITICALERRORS),
+              kept | SEM_FAILCRITICALERRORS)
+        << "inherited " << kept << ", had " << server.clientErrorMode();
+  }
 }
 
 TEST(MainWin32Test, PipeServerCannotActAsItsReader) {
@@ -139,20 +156,33 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
   }
 }
 
-TEST(MainWin32Test, FileAnotherProgramIsWritingIsMeasured) {
+TEST(MainWin32Test, FileAnotherProgramHoldsOpenIsMeasured) {
+  // The access and sharing with which programs commonly hold a file open: the
+  // program must share every access they hold, and ask for none they deny.
+  struct Case {
+    const char *name;
+    DWORD access;
+    DWORD share;
+  } cases[] = {
+      {"a log writer that reads back", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ},
+      {"a writer", GENERIC_WRITE, FILE_SHARE_READ},
+      {"a writer that lets others rename the file", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_DELETE},
+      {"a reader that shares only reading", GENERIC_READ, FILE_SHARE_READ},
+      {"a reader holding delete access, to rename the file later", GENERIC_READ | DELETE,
+       FILE_SHARE_READ},
+      {"a writer holding delete access, sharing all", GENERIC_READ | GENERIC_WRITE | DELETE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+  };
   ScratchDir dir;
-  // How writers commonly let others read while they write.
-  for (DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}}) {
-    HANDLE writer = CreateFileW((dir / "log").c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+  writeFile(dir / "log", 7);
+  for (const Case &c : cases) {
+    HANDLE holder = CreateFileW((dir / "log").c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(writer, "abcdefg", 7, &written, nullptr));
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.name << ": " << GetLastError();
     Outcome outcome = runProgram(programPath(), {"log"}, dir.path().string());
-    CloseHandle(writer);
-    EXPECT_EQ(outcome.out, "7\n") << share;
-    EXPECT_EQ(outcome.err, "") << share;
-    EXPECT_EQ(outcome.status, 0) << share;
+    CloseHandle(holder);
+    EXPECT_TRUE(gives(outcome, {"7\n"})) << c.name;
   }
 }
 
@@ -169,12 +199,31 @@ TEST(MainWin32Test, EveryStandardOutputKeepsExitStatusZero) {
       {StdoutTo::closed, ""},
       {StdoutTo::invalidHandle, ""},
       {StdoutTo::brokenPipe, ""},
+      {StdoutTo::fullNonBlockingPipe, notFound("nöpe")},
   };
   for (const Case &c : cases) {
-    Outcome outcome = runProgram(programPath(), {"nöpe"}, dir.path().string(), c.to);
-    EXPECT_EQ(outcome.out, c.out) << static_cast<int>(c.to);
-    EXPECT_EQ(outcome.err, "") << static_cast<int>(c.to);
-    EXPECT_EQ(outcome.status, 0) << static_cast<int>(c.to);
+    EXPECT_TRUE(gives(runProgram(programPath(), {"nöpe"}, dir.path().string(), c.to), {c.out}))
+        << static_cast<int>(c.to);
+  }
+}
+
+TEST(MainWin32Test, FullNonBlockingOutputIsWaitedFor) {
+  // A non-blocking pipe (PIPE_NOWAIT) with room for one byte, drained once the
+  // program has written: every line arrives whole, the longer ones too, which
+  // exceed all the room the pipe has.
+  ScratchDir dir;
+  writeFile(dir / "f300", 300);
+  writeFile(dir / "f3MiB", 3 << 20);
+  const std::vector<std::vector<std::string>> runs = {
+      {}, {"f300"}, {"f3MiB"}, {"nöpe"}, {"."}, {std::string(6000, 'n')},
+  };
+  for (const std::vector<std::string> &args : runs) {
+    const std::string what = testing::PrintToString(args).substr(0, 80);
+    const std::string out = runProgram(programPath(), args, dir.path().string()).out;
+    ASSERT_NE(out, "") << what;
+    EXPECT_TRUE(gives(
+        runProgram(programPath(), args, dir.path().string(), StdoutTo::fullNonBlockingPipe), {out}))
+        << what;
   }
 }
 

@@ -128,9 +128,27 @@ void printLine(std::string_view text) {
   // Files and pipes get the bytes unchanged: "\n" stays a lone line feed.
   const char *next = line.data();
   DWORD left = static_cast<DWORD>(line.size());
-  while (left > 0 && WriteFile(out, next, left, &written, nullptr) && written > 0) {
-    next += written;
-    left -= written;
+  DWORD piece = left;
+  while (left > 0) {
+    const DWORD size = left < piece ? left : piece;
+    if (!WriteFile(out, next, size, &written, nullptr))
+      return;
+    if (written > 0) {
+      next += written;
+      left -= written;
+      piece = left;
+      continue;
+    }
+    // A non-blocking pipe (PIPE_NOWAIT) that is full takes nothing and says
+    // so with 0 bytes written. Some take a write whole or not at all, so a
+    // piece larger than the room left is halved; when not even a byte fits,
+    // the reader is given a moment before the next try.
+    if (GetFileType(out) != FILE_TYPE_PIPE)
+      return;
+    if (size > 1)
+      piece = size / 2;
+    else
+      Sleep(1);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -77,6 +78,8 @@ ProcessStat processStat(pid_t pid) {
   for (int field = 4; field < 14; ++field)
     fields >> skipped;
   fields >> userTicks >> systemTicks;
+  if (!fields)
+    return {}; // unreadable: nothing is known of it
   stat.cpuSeconds =
       static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
   return stat;
@@ -207,14 +210,67 @@ void feed(int pipe, const std::vector<std::string> &bursts) {
   }
 }
 
-/// Waits for the child `pid` to end: its status, or 128 + the signal that ended it.
-int collectStatus(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
+/// Waits for the child that `watch` watches to end: its status, or 128 + the
+/// signal that ended it.
+int collectStatus(ChildWatch &watch) {
+  const int status = watch.wait();
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 } // namespace
+
+ChildWatch::ChildWatch(pid_t pid) : pid_(pid) {
+  watchdog_ = std::thread([this] {
+    std::unique_lock lock(mutex_);
+    ProcessStat last = processStat(pid_);
+    auto idleSince = std::chrono::steady_clock::now();
+    while (!ended_.wait_for(lock, std::chrono::seconds(1), [this] { return waited_; })) {
+      // Where the time cannot be read, nothing is known to be idle.
+      const ProcessStat now = processStat(pid_);
+      if (now.state == 0 || now.cpuSeconds != last.cpuSeconds) {
+        last = now;
+        idleSince = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - idleSince >= idleLimit) {
+        // One that has ended is left to `wait`; one that has not cannot have
+        // been reaped, so the process id is still the child's.
+        siginfo_t info = {};
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (info.si_pid == pid_)
+          return;
+        ::kill(pid_, SIGKILL);
+        killed_ = true;
+        return;
+      }
+    }
+  });
+}
+
+ChildWatch::~ChildWatch() {
+  if (!waited_)
+    wait();
+}
+
+int ChildWatch::wait() {
+  // Waits for the end without reaping the child, so that the watchdog never
+  // signals a process that has taken over its id.
+  siginfo_t info;
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == -1 &&
+         errno == EINTR) {
+  }
+  {
+    std::lock_guard lock(mutex_);
+    waited_ = true;
+  }
+  ended_.notify_one();
+  watchdog_.join();
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  if (killed_)
+    ADD_FAILURE() << "the program waited " << idleLimit.count()
+                  << " s without using the processor and was killed: it waits for something "
+                     "that never comes";
+  return status;
+}
 
 std::string describe(SystemFailure failure) {
   switch (failure) {
@@ -287,6 +343,10 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
   pid_t pid = -1;
   const int spawned =
       spawnProgram(&pid, program, args, &streams.actions, &attr, limitingShell(limits));
+  // A child that waits for ever is killed, and the test fails saying so.
+  std::optional<ChildWatch> watch;
+  if (spawned == 0)
+    watch.emplace(pid);
   posix_spawnattr_destroy(&attr);
   for (int fd : childEnds)
     ::close(fd);
@@ -309,7 +369,7 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
     if (drained.size() >= streams.filler)
       outcome.out = drained.substr(streams.filler);
   }
-  outcome.status = collectStatus(pid);
+  outcome.status = collectStatus(*watch);
   if (stdoutTo != StdoutTo::fullNonBlockingPipe)
     outcome.out = slurp(files.out);
   outcome.err = slurp(files.err);

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -102,4 +104,31 @@ private:
   std::string path_;
   std::atomic<bool> opened_ = false; // whether the writer has its reader
   std::thread thread_;
+};
+
+/// Watches a child started by `spawnProgram` from the object's making until
+/// `wait`. A child that waits, using no processor time at all, for
+/// `idleLimit` is killed and the test fails saying so: a program that waits
+/// for ever fails with that message instead of hanging. Any run that is
+/// still working uses the processor, however slowly the machine goes.
+class ChildWatch {
+public:
+  static constexpr std::chrono::seconds idleLimit{30};
+
+  explicit ChildWatch(pid_t pid);
+  ~ChildWatch();
+  ChildWatch(const ChildWatch &) = delete;
+  ChildWatch &operator=(const ChildWatch &) = delete;
+
+  /// Waits for the child to end and returns its status as waitpid(2) gives
+  /// it.
+  int wait();
+
+private:
+  pid_t pid_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool waited_ = false;
+  bool killed_ = false;
+  std::thread watchdog_;
 };

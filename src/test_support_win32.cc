@@ -105,6 +105,48 @@ long errorModeOfClient(HANDLE pipe) {
   return status == 0 ? static_cast<long>(mode) : -1;
 }
 
+/// Makes the write end `out` of the pipe whose read end is `in` non-blocking
+/// (PIPE_NOWAIT), fills the pipe, then reads a byte back: a line written to it
+/// then fits only in part, however the system takes writes that do not fit
+/// (in part, or not at all). Returns the bytes the pipe holds.
+std::size_t fillLeavingOneByte(HANDLE in, HANDLE out) {
+  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  EXPECT_TRUE(SetNamedPipeHandleState(out, &mode, nullptr, nullptr)) << GetLastError();
+  const std::string page(4096, '.');
+  std::size_t filled = 0;
+  for (DWORD piece = 4096; piece > 0;) {
+    DWORD written = 0;
+    if (!WriteFile(out, page.data(), piece, &written, nullptr)) {
+      ADD_FAILURE() << "cannot fill the pipe: error " << GetLastError();
+      break;
+    }
+    filled += written;
+    if (written == 0)
+      piece /= 2;
+  }
+  char byte;
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(in, &byte, 1, &got, nullptr) && got == 1);
+  return filled - got;
+}
+
+/// Waits until the child `process` has written to the pipe read at `in`, which
+/// held `filler` bytes when it started, or has ended. Only then is the pipe
+/// drained, so that the child surely found it full. After a minute of
+/// neither it is drained all the same: the bound only keeps this wait from
+/// lasting for ever.
+void awaitFirstWrite(HANDLE in, std::size_t filler, HANDLE process) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    DWORD held = 0;
+    if (!PeekNamedPipe(in, nullptr, 0, nullptr, &held, nullptr) || held > filler)
+      return;
+    if (WaitForSingleObject(process, 10) != WAIT_TIMEOUT ||
+        std::chrono::steady_clock::now() > deadline)
+      return;
+  }
+}
+
 } // namespace
 
 std::string describeError(unsigned long code) {
@@ -174,6 +216,7 @@ struct Streams {
   HANDLE pipeEnd = nullptr; // the parent's end of a pipe
   HANDLE screen = nullptr;  // the console's screen, for a console
   UINT codePage = 0;        // the console's code page before, given back after
+  std::size_t filler = 0;   // what a full pipe held before the child started
 };
 
 /// Opens the child's standard streams in `streams`, standard output as
@@ -187,6 +230,11 @@ void openStreams(Streams &streams, StdoutTo stdoutTo, const std::filesystem::pat
     streams.out = inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
     break;
   case StdoutTo::closed:
+    break;
+  case StdoutTo::fullNonBlockingPipe:
+    EXPECT_TRUE(CreatePipe(&streams.pipeEnd, &streams.out, &inherit, 4096));
+    SetHandleInformation(streams.pipeEnd, HANDLE_FLAG_INHERIT, 0);
+    streams.filler = fillLeavingOneByte(streams.pipeEnd, streams.out);
     break;
   case StdoutTo::brokenPipe:
   case StdoutTo::pipe:
@@ -245,7 +293,8 @@ int collectStatus(const PROCESS_INFORMATION &process) {
 } // namespace
 
 Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
-                       const std::string &dir, StdoutTo stdoutTo) {
+                       const std::string &dir, StdoutTo stdoutTo,
+                       std::optional<unsigned> errorMode) {
   const std::filesystem::path programFile = fromUtf8(program);
   // Named for this process: test runs at the same time (in one Wine prefix,
   // say) share the temporary directory.
@@ -267,18 +316,27 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
   startup.hStdError = streams.err;
   PROCESS_INFORMATION process = {};
   std::wstring environment = childEnvironment();
-  // The child starts with the system's default error mode, not this process's.
-  BOOL started = CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT,
-                                environment.data(), fromUtf8(dir).c_str(), &startup, &process);
+  // The child starts with the system's default error mode, not this
+  // process's, unless it is to inherit one.
+  const UINT ownErrorMode = errorMode ? SetErrorMode(*errorMode) : 0;
+  BOOL started =
+      CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     (errorMode ? 0 : CREATE_DEFAULT_ERROR_MODE) | CREATE_UNICODE_ENVIRONMENT,
+                     environment.data(), fromUtf8(dir).c_str(), &startup, &process);
   const DWORD startError = GetLastError();
+  if (errorMode)
+    SetErrorMode(ownErrorMode);
   closeChildEnds(streams);
 
   // Collecting.
   Outcome outcome;
+  if (stdoutTo == StdoutTo::fullNonBlockingPipe && started)
+    awaitFirstWrite(streams.pipeEnd, streams.filler, process.hProcess);
   if (streams.pipeEnd != nullptr) {
     outcome.out = readToEnd(streams.pipeEnd);
     CloseHandle(streams.pipeEnd);
+    EXPECT_GE(outcome.out.size(), streams.filler);
+    outcome.out.erase(0, streams.filler);
   }
   EXPECT_TRUE(started) << "cannot start " << program << ": error " << startError;
   if (started)

@@ -5,15 +5,20 @@
 
 #include "test_support.h"
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 /// Where the child's standard output goes.
 enum class StdoutTo {
-  capture,       // a file whose contents come back in `Outcome::out`
-  closed,        // no standard output at all
-  brokenPipe,    // a pipe whose reader is already gone
+  capture,    // a file whose contents come back in `Outcome::out`
+  closed,     // no standard output at all
+  brokenPipe, // a pipe whose reader is already gone
+  // A non-blocking pipe, full when the child starts, drained once the child
+  // has written to it or ended; what the child wrote comes back in
+  // `Outcome::out`.
+  fullNonBlockingPipe,
   pipe,          // a pipe read to its end, whose contents come back in `Outcome::out`
   nul,           // the NUL device
   invalidHandle, // INVALID_HANDLE_VALUE in place of a handle
@@ -34,8 +39,11 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
 /// Runs `program` in `dir` with the command line `arguments` appended to the
 /// program's quoted name exactly as given, so that the child's C runtime
 /// splits it by its own rules. Standard output goes where `stdoutTo` says.
+/// The child starts with the system's default error mode, or inherits
+/// `errorMode` (SEM_ flags) when it is given.
 Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
-                       const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture);
+                       const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture,
+                       std::optional<unsigned> errorMode = std::nullopt);
 
 /// The system's description of error `code`, as the program prints it.
 std::string describeError(unsigned long code);
