@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -24,6 +25,15 @@ const std::vector<std::string> &emulator() {
   static const std::vector<std::string> command;
 #endif
   return command;
+}
+
+std::vector<std::string> instrumentationVariables() {
+  std::vector<std::string> variables;
+  for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "GCOV_ERROR_FILE",
+                           "GCOV_PREFIX", "GCOV_PREFIX_STRIP"})
+    if (const char *value = std::getenv(name))
+      variables.push_back(std::string(name) + "=" + value);
+  return variables;
 }
 
 void writeFile(const std::filesystem::path &path, std::size_t size) {

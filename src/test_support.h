@@ -61,6 +61,12 @@ const std::vector<std::string> &emulator();
   } else                                                                                           \
     GTEST_SKIP() << "runs under " << emulator().front() << ": " << reason
 
+/// The variables of the tests' own environment that the build's tools read
+/// in every instrumented program (the sanitizers' and gcov's options), as
+/// "NAME=value": a child's environment holds them too, and nothing else of the
+/// caller's.
+std::vector<std::string> instrumentationVariables();
+
 /// What a child process showed.
 struct Outcome {
   std::string out; // what the child wrote to standard output

@@ -293,8 +293,12 @@ const std::string &programPath() {
 std::filesystem::path scratchRoot() { return "/tmp"; }
 
 const std::vector<std::string> &childEnvironment() {
-  static const std::vector<std::string> environment = {std::string("PATH=") + childSearchPath,
-                                                       "LC_ALL=C"};
+  static const std::vector<std::string> environment = [] {
+    std::vector<std::string> variables = {std::string("PATH=") + childSearchPath, "LC_ALL=C"};
+    for (std::string &variable : instrumentationVariables())
+      variables.push_back(std::move(variable));
+    return variables;
+  }();
   return environment;
 }
 

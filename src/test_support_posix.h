@@ -20,7 +20,7 @@
 inline constexpr const char *childSearchPath = "/usr/bin:/bin";
 
 /// The environment every child starts with, whatever the tests' own: PATH
-/// `childSearchPath`, and the C locale.
+/// `childSearchPath`, the C locale, and `instrumentationVariables()`.
 const std::vector<std::string> &childEnvironment();
 
 /// Where the child's standard output goes.

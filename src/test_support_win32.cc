@@ -200,6 +200,8 @@ const std::wstring &childEnvironment() {
     for (const std::wstring &variable :
          {L"PATH=" + root + L"\\system32;" + root, L"SystemRoot=" + root, L"windir=" + root})
       variables += variable + L'\0';
+    for (const std::string &variable : instrumentationVariables())
+      variables += fromUtf8(variable).wstring() + L'\0';
     return variables + L'\0';
   }();
   return block;

@@ -27,8 +27,8 @@ enum class StdoutTo {
 };
 
 /// The environment block every child starts with, whatever the tests' own:
-/// SystemRoot and windir (the Windows directory), and PATH, the system's
-/// directories.
+/// SystemRoot and windir (the Windows directory), PATH, the system's
+/// directories, and `instrumentationVariables()`.
 const std::wstring &childEnvironment();
 
 /// Runs `program` as `runProgram(program, args, dir)` does, with standard
