@@ -16,11 +16,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The programs load the C and C++ libraries they were linked against: the
-# cross toolchain's own, in /usr/FILELEN_TRIPLET.
+# cross toolchain's own, in /usr/FILELEN_TRIPLET. The library path makes the
+# loader take them before any that the build machine's /etc/ld.so.cache
+# names: a C library of another version (libc6-i386 in /lib32, say) hangs a
+# program that starts a thread.
 if(NOT FILELEN_QEMU_CPU)
   set(FILELEN_QEMU_CPU ${CMAKE_SYSTEM_PROCESSOR})
 endif()
 find_program(FILELEN_QEMU qemu-${FILELEN_QEMU_CPU}-static NO_CMAKE_FIND_ROOT_PATH)
 if(FILELEN_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${FILELEN_QEMU} -L /usr/${FILELEN_TRIPLET})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${FILELEN_QEMU} -L /usr/${FILELEN_TRIPLET} -E
+                                    LD_LIBRARY_PATH=/usr/${FILELEN_TRIPLET}/lib)
 endif()

@@ -14,32 +14,39 @@
 #   a named pipe cannot act as whoever measures it.
 #
 # Variables: EMULATOR (wine), PROGRAM (filelen.exe), FILE (a file to measure).
-# A first run without the trace starts Wine's own services, so that the
-# traced run is the program's alone.
+# A first run without the trace starts Wine's own services. Those that start
+# again during the traced run (once Wine has stopped them, after a pause)
+# write to the same trace: each line names its process (+pid), and only the
+# program's own calls are read.
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${FILE} OUTPUT_QUIET ERROR_QUIET)
+set(debug WINEDEBUG=-all,+pid,trace+relay)
 # The emulator may set WINEDEBUG itself, for an environment of its own.
-list(TRANSFORM EMULATOR REPLACE "^WINEDEBUG=.*" "WINEDEBUG=-all,trace+relay" OUTPUT_VARIABLE traced)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=-all,trace+relay ${traced} ${PROGRAM}
-                        ${FILE} OUTPUT_VARIABLE out ERROR_VARIABLE trace)
+list(TRANSFORM EMULATOR REPLACE "^WINEDEBUG=.*" "${debug}" OUTPUT_VARIABLE traced)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${debug} ${traced} ${PROGRAM} ${FILE}
+                OUTPUT_VARIABLE out ERROR_VARIABLE trace)
 get_filename_component(name ${FILE} NAME)
 string(REPLACE "." "\\." name ${name})
 
-string(REGEX MATCH "Call KERNEL32\\.SetErrorMode\\(([0-9a-f]+)\\)" setErrorMode "${trace}")
-set(mode ${CMAKE_MATCH_1})
+# Lines read "PROCESS:THREAD:Call DLL.FUNCTION(ARGUMENTS) ret=...".
 string(REGEX MATCH
-             "Call KERNEL32\\.CreateFileW\\([0-9a-f]+ L\"[^\"\n]*${name}\",[0-9a-f]+,[0-9a-f]+,[0-9a-f]+,[0-9a-f]+,([0-9a-f]+),"
+             "([0-9a-f]+):[0-9a-f]+:Call KERNEL32\\.CreateFileW\\([0-9a-f]+ L\"[^\"\n]*${name}\",[0-9a-f]+,[0-9a-f]+,[0-9a-f]+,[0-9a-f]+,([0-9a-f]+),"
              open "${trace}")
-set(flags ${CMAKE_MATCH_1})
+set(process ${CMAKE_MATCH_1})
+set(flags ${CMAKE_MATCH_2})
 if(NOT open)
   string(REGEX MATCHALL "[^\n]*(ErrorMode|CreateFileW)[^\n]*" calls "${trace}")
   message(FATAL_ERROR "no CreateFileW of ${FILE} in Wine's trace; the calls seen:\n${calls}")
 endif()
+string(REGEX MATCH "(^|\n)${process}:[0-9a-f]+:Call KERNEL32\\.SetErrorMode\\(([0-9a-f]+)\\)"
+             setErrorMode "${trace}")
+set(mode ${CMAKE_MATCH_2})
+string(STRIP "${setErrorMode}" setErrorMode)
 message(STATUS "${setErrorMode}\n${open}")
 
 string(FIND "${trace}" "${open}" openAt)
 string(FIND "${trace}" "${setErrorMode}" modeAt)
 if(NOT setErrorMode OR modeAt GREATER openAt)
-  message(FATAL_ERROR "no SetErrorMode before the open")
+  message(FATAL_ERROR "no SetErrorMode of the program's before its open")
 endif()
 math(EXPR failCritical "0x${mode} & 0x1")
 if(NOT failCritical EQUAL 1)
