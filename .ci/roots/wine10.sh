@@ -4,10 +4,11 @@
 set -ex
 export DEBIAN_FRONTEND=noninteractive
 apt-get install --no-install-recommends cmake wine wine64 binutils-mingw-w64-x86-64 bsdutils
-# A wineserver left running would keep the root's /dev/pts busy.
-trap 'wineserver -k || true' EXIT
 /usr/lib/wine/wine64 --version | grep -x 'wine-10\..*'
 dir=$(cat /root/windows-dir)
+# A wineserver left running would keep the root's /dev/pts busy: the one of
+# the build's own prefix.
+trap 'WINEPREFIX="$dir/build/windows/wine/prefix" wineserver -k || true' EXIT
 mkdir -p "$dir"
 tar -xf /root/windows.tar -C "$dir"
 cd "$dir"

@@ -3,7 +3,7 @@
 # Windows tests run under Wine 8, by gcovr with mingw-w64's gcov: the summary,
 # then each file with the lines and the branches no test runs. The programs
 # write their counts to the build folder's Linux path, which GCOV_PREFIX=Z:
-# (the test preset's) turns into Wine's name for it.
+# (which the preset gives Wine's environment) turns into Wine's name for it.
 . "$(dirname "$0")/../lib.sh"
 need cmake make g++-mingw-w64-x86-64-posix wine64 googletest binutils-mingw-w64-x86-64 bsdutils gcovr
 # Counts from an earlier run would add to this one's.

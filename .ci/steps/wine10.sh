@@ -3,7 +3,8 @@
 # fresh Debian 13 root, at the same path there as here.
 . "$(dirname "$0")/../lib.sh"
 [ -x build/windows/end_to_end_tests.exe ] || bash .ci/steps/windows.sh
-git ls-files | tar -cf "$CI_SCRATCH/windows.tar" -T - build/windows
+# Not the Wine 8 prefix the tests made here: Wine 10 makes its own.
+git ls-files | tar -cf "$CI_SCRATCH/windows.tar" --exclude=build/windows/wine -T - build/windows
 in_fresh_root trixie .ci/roots/wine10.sh \
   --customize-hook="copy-in ${CI_SCRATCH@Q}/windows.tar /root" \
   --customize-hook="echo ${PWD@Q} >\"\$1/root/windows-dir\""
