@@ -82,6 +82,15 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0)
     GTEST_SKIP() << "no pseudo-terminal to be had: " << std::strerror(errno);
   const std::string terminal = ptsname(master);
+  // Where the terminal's device is not this user's (a build root whose
+  // /dev/pts is another's), the program could not open it either.
+  if (int probe = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); probe == -1) {
+    const int error = errno;
+    ::close(master);
+    GTEST_SKIP() << "cannot open the pseudo-terminal " << terminal << ": " << std::strerror(error);
+  } else {
+    ::close(probe);
+  }
   ScratchDir dir;
   const std::string out = (dir / "out").string(), err = (dir / "err").string();
   posix_spawn_file_actions_t actions;
