@@ -30,6 +30,11 @@ for suite in bookworm trixie; do
     cmake -DREADELF=readelf -DPROGRAM="$work/unpacked/usr/bin/filelen" -DTYPE=deb -DNAME=filelen \
       "-DVERSION=$debian_version" "-DPROJECT_VERSION=$version" "-DARCHITECTURE=$arch" \
       -P cmake/package_note_test.cmake
+    [ "$(dpkg-deb -c "$deb" | awk '!/\/$/ { print $6 }' | LC_ALL=C sort)" = "./usr/bin/filelen
+./usr/share/doc/filelen/README.md.gz
+./usr/share/doc/filelen/changelog.Debian.gz
+./usr/share/doc/filelen/copyright
+./usr/share/man/man1/filelen.1.gz" ] || fail "$deb holds other files than expected: $(dpkg-deb -c "$deb")"
     echo "$deb: Depends $(dpkg-deb -f "$deb" Depends)"
   done
 done

@@ -44,7 +44,12 @@ for rpm in "${rpms[@]}"; do
   cmake -DREADELF=readelf -DPROGRAM="$root/usr/bin/filelen" -DTYPE=rpm -DNAME=filelen \
     "-DVERSION=$rpm_version" "-DPROJECT_VERSION=$version" "-DARCHITECTURE=$arch" \
     -P cmake/package_note_test.cmake
-  "${in_root[@]}" -ql filelen
+  [ "$("${in_root[@]}" -ql filelen | LC_ALL=C sort)" = "/usr/bin/filelen
+/usr/share/doc/filelen
+/usr/share/doc/filelen/README.md
+/usr/share/licenses/filelen
+/usr/share/licenses/filelen/LICENSE
+/usr/share/man/man1/filelen.1.gz" ] || fail "$rpm holds other files than expected: $("${in_root[@]}" -ql filelen)"
   verified=$("${in_root[@]}" -V filelen) || fail "$rpm: rpm -V: ${verified:-failed}"
   [ -z "$verified" ] || fail "$rpm: rpm -V finds $verified"
   "${in_root[@]}" -e filelen
