@@ -50,7 +50,8 @@ for rpm in "${rpms[@]}"; do
 /usr/share/licenses/filelen
 /usr/share/licenses/filelen/LICENSE
 /usr/share/man/man1/filelen.1.gz" ] || fail "$rpm holds other files than expected: $("${in_root[@]}" -ql filelen)"
-  verified=$("${in_root[@]}" -V filelen) || fail "$rpm: rpm -V: ${verified:-failed}"
+  # --nodeps: the scratch root holds no C library to provide rtld(GNU_HASH).
+  verified=$("${in_root[@]}" -V --nodeps filelen) || fail "$rpm: rpm -V: ${verified:-failed}"
   [ -z "$verified" ] || fail "$rpm: rpm -V finds $verified"
   "${in_root[@]}" -e filelen
   left=$(cd "$root" && find . ! -type d ! -path './var/lib/rpm/*')
