@@ -29,13 +29,18 @@ grep -h -A1 ': Skipped$' "$source"/obj-*/Testing/Temporary/LastTest.log || echo 
 grep -E '^ *[0-9]+/[0-9]+ Test +#' /root/out/amd64.log
 
 echo "== arm64, cross-built"
-apt-get install -qq --no-install-recommends crossbuild-essential-arm64 >/dev/null
+# What a cross build needs besides the build dependencies, as sbuild
+# installs it: the cross toolchain, and the arm64 C and C++ libraries whose
+# symbols files dpkg-shlibdeps reads for the .deb's Depends.
+apt-get install -qq --no-install-recommends crossbuild-essential-arm64 libc6:arm64 libstdc++6:arm64 \
+  libgcc-s1:arm64 >/dev/null
 apt-get build-dep -qq -a arm64 -P cross,nocheck "$source" >/dev/null
 runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc -B -aarm64 -Pcross,nocheck" \
   >/root/out/arm64.log 2>&1 || { tail -n 60 /root/out/arm64.log; exit 1; }
 
 cd /build
 cp ./*.dsc ./*.debian.tar.xz ./*.orig.tar.gz ./*.deb ./*.changes ./*.buildinfo /root/out
+# shellcheck source=/dev/null
 . /etc/os-release
 if [ "${VERSION_ID%%.*}" -ge 13 ]; then
   apt-get install -qq --no-install-recommends lintian >/dev/null
