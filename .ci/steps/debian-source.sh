@@ -34,6 +34,7 @@ for suite in bookworm trixie; do
 ./usr/share/doc/filelen/README.md.gz
 ./usr/share/doc/filelen/changelog.Debian.gz
 ./usr/share/doc/filelen/copyright
+./usr/share/lintian/overrides/filelen
 ./usr/share/man/man1/filelen.1.gz" ] || fail "$deb holds other files than expected: $(dpkg-deb -c "$deb")"
     echo "$deb: Depends $(dpkg-deb -f "$deb" Depends)"
   done
