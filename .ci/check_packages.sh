@@ -7,20 +7,23 @@
 # right (run through the command in $5, an emulator, when that is given), and
 # the .deb's fields.
 check_packages() {
-  local tgz=$1 deb=$2 arch=$3 machine=$4 run=${5:-} dir headers expected root field
+  local tgz=$1 deb=$2 arch=$3 machine=$4 run=${5:-} dir headers root field
   dir=$(mktemp -d -p "$CI_SCRATCH")
   lintian --fail-on error,warning --display-info "$deb"
   dpkg-deb -x "$deb" "$dir/deb"
   mkdir "$dir/tgz"
   tar -xzf "$tgz" -C "$dir/tgz" --strip-components=1
-  expected='bin/filelen
+  [ "$(cd "$dir/tgz" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = 'bin/filelen
+share/doc/filelen/LICENSE
 share/doc/filelen/README.md
-share/doc/filelen/changelog.gz
+share/man/man1/filelen.1.gz' ] || fail "$tgz holds other files than expected"
+  [ "$(cd "$dir/deb/usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = 'bin/filelen
+share/doc/filelen/README.md.gz
+share/doc/filelen/changelog.Debian.gz
 share/doc/filelen/copyright
-share/man/man1/filelen.1.gz'
+share/lintian/overrides/filelen
+share/man/man1/filelen.1.gz' ] || fail "$deb holds other files than expected"
   for root in "$dir/deb/usr" "$dir/tgz"; do
-    [ "$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = "$expected" ] ||
-      fail "$root holds other files than expected"
     [ "$($run "$root/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
       fail "$root/bin/filelen does not measure README.md right"
     file -L "$root/bin/filelen" | grep -q ", $machine," || fail "$root/bin/filelen is not for $machine"

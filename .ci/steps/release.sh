@@ -166,25 +166,32 @@ packaging/remake-root "$dist/BUILDINFO"
 
 echo "== the artifacts"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-[ "$(ls "$dist")" = "BUILDINFO
+[ "$(LC_ALL=C ls "$dist")" = "BUILDINFO
 SHA256SUMS
 SHA256SUMS.asc
+filelen-$version-1.aarch64.rpm
+filelen-$version-1.x86_64.rpm
 filelen-$version-linux-aarch64.tar.gz
 filelen-$version-linux-x86_64.tar.gz
 filelen-$version-win64.zip
 filelen-$version.tar.gz
 filelen-$version.tar.gz.asc
-filelen_${version}_amd64.deb
-filelen_${version}_arm64.deb
-signing-key.asc" ] || fail "dist holds other files than the release's"
+filelen_$version-1.debian.tar.xz
+filelen_$version-1.dsc
+filelen_$version-1_amd64.deb
+filelen_$version-1_arm64.deb
+filelen_$version.orig.tar.gz
+signing-key.asc" ] || fail "dist holds other files than the release's: $(ls "$dist")"
+cmp -s "$dist/filelen-$version.tar.gz" "$dist/filelen_$version.orig.tar.gz" ||
+  fail "the Debian source package's .orig.tar.gz is not the source tarball"
 covered=()
 for artifact in "$dist"/*; do
   [[ $artifact == *.asc || $artifact == */SHA256SUMS ]] || covered+=("${artifact##*/}")
 done
 [ "$(cut -d ' ' -f 3 "$dist/SHA256SUMS" | LC_ALL=C sort)" = "$(printf '%s\n' "${covered[@]}" | LC_ALL=C sort)" ] ||
   fail "SHA256SUMS does not cover every artifact and BUILDINFO"
-check_packages "$dist/filelen-$version-linux-x86_64.tar.gz" "$dist/filelen_${version}_amd64.deb" amd64 x86-64
-check_packages "$dist/filelen-$version-linux-aarch64.tar.gz" "$dist/filelen_${version}_arm64.deb" arm64 \
+check_packages "$dist/filelen-$version-linux-x86_64.tar.gz" "$dist/filelen_$version-1_amd64.deb" amd64 x86-64
+check_packages "$dist/filelen-$version-linux-aarch64.tar.gz" "$dist/filelen_$version-1_arm64.deb" arm64 \
   "ARM aarch64" "qemu-aarch64-static -L /usr/aarch64-linux-gnu"
 win64=$CI_SCRATCH/win64
 rm -rf "$win64"

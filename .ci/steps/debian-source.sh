@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Debian source package, built from the release's source tarball by
+# dpkg-buildpackage in fresh Debian 12 and 13 roots (amd64 natively with its
+# tests, arm64 cross-built), checked by Debian 13's lintian --pedantic; each
+# program's package note names the package; then autopkgtest on the Debian 13
+# packages in another fresh Debian 13 root.
+. "$(dirname "$0")/../lib.sh"
+need cmake git gzip mmdebstrap binutils dpkg-dev
+version=$(sed -n 's/^project(filelen VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+debian_version=$(dpkg-parsechangelog -S Version)
+work=$CI_SCRATCH/debian-source
+rm -rf "$work"
+mkdir -p "$work"
+tarball=$work/filelen-$version.tar.gz
+cmake -DGIT=git -DGZIP=gzip -DSOURCE_DIR="$top" "-DPREFIX=filelen-$version/" "-DOUTPUT=$tarball" \
+  -P cmake/dist.cmake
+
+for suite in bookworm trixie; do
+  echo "== Debian $suite"
+  in_fresh_root "$suite" .ci/roots/debian-source.sh --architectures=amd64,arm64 \
+    --customize-hook="copy-in ${tarball@Q} /root"
+  out=$work/$suite
+  mv "$CI_SCRATCH/debian-source.sh.out/out" "$out"
+  cmp "$tarball" "$out/filelen_$version.orig.tar.gz" || fail "$suite: the .orig.tar.gz is not the source tarball"
+  for arch in amd64 arm64; do
+    deb=$out/filelen_${debian_version}_$arch.deb
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
+    rm -rf "$work/unpacked"
+    dpkg-deb -x "$deb" "$work/unpacked"
+    cmake -DREADELF=readelf -DPROGRAM="$work/unpacked/usr/bin/filelen" -DTYPE=deb -DNAME=filelen \
+      "-DVERSION=$debian_version" "-DPROJECT_VERSION=$version" "-DARCHITECTURE=$arch" \
+      -P cmake/package_note_test.cmake
+    [ "$(dpkg-deb -c "$deb" | awk '!/\/$/ { print $6 }' | LC_ALL=C sort)" = "./usr/bin/filelen
+./usr/share/doc/filelen/README.md.gz
+./usr/share/doc/filelen/changelog.Debian.gz
+./usr/share/doc/filelen/copyright
+./usr/share/lintian/overrides/filelen
+./usr/share/man/man1/filelen.1.gz" ] || fail "$deb holds other files than expected: $(dpkg-deb -c "$deb")"
+    echo "$deb: Depends $(dpkg-deb -f "$deb" Depends)"
+  done
+done
+
+echo "== autopkgtest, Debian 13"
+mkdir "$work/debs"
+cp "$work/trixie"/filelen_* "$work/debs"
+in_fresh_root trixie .ci/roots/autopkgtest.sh --customize-hook="copy-in ${work@Q}/debs /root"

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The RPMs, built by rpmbuild from the release's source tarball: x86_64 with
+# its tests, aarch64 cross-built with its tests under qemu-user. rpmlint finds
+# nothing beyond the committed filters (packaging/filelen.rpmlintrc). Each is
+# installed into a scratch root (rpm --root DIR --nodeps -i), where the
+# program measures a file right and names its package in its note, rpm -V
+# finds nothing, and rpm -e leaves no file behind.
+. "$(dirname "$0")/../lib.sh"
+need rpm rpmlint cmake make g++ git gzip binutils libgtest-dev googletest strace man-db \
+  g++-aarch64-linux-gnu qemu-user-static
+version=$(sed -n 's/^project(filelen VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+release_date=$(sed -n 's/^set(FILELEN_RELEASE_DATE \([0-9-]*\))$/\1/p' CMakeLists.txt)
+maintainer=$(sed -n 's/^set(FILELEN_MAINTAINER "\(.*\)"$/\1/p' CMakeLists.txt)
+rpm_version=$(rpmspec -q --qf '%{version}-%{release}\n' packaging/filelen.spec 2>/dev/null | head -1)
+[ "${rpm_version%-*}" = "$version" ] || fail "packaging/filelen.spec is for $rpm_version, not $version"
+work=$CI_SCRATCH/rpm
+rm -rf "$work"
+mkdir -p "$work/sources"
+cmake -DGIT=git -DGZIP=gzip -DSOURCE_DIR="$top" "-DPREFIX=filelen-$version/" \
+  "-DOUTPUT=$work/sources/filelen-$version.tar.gz" -P cmake/dist.cmake
+
+for target in x86_64 aarch64; do
+  echo "== rpmbuild, $target"
+  SOURCE_DATE_EPOCH=$(date -u -d "$release_date" +%s) rpmbuild -bb --nodeps --target "$target" \
+    --define "_topdir $work/top" --define "_sourcedir $work/sources" --define "packager $maintainer" \
+    packaging/filelen.spec >"$work/$target.log" 2>&1 ||
+    { tail -n 60 "$work/$target.log"; fail "rpmbuild for $target"; }
+  grep -h -e '^%check skipped' -e 'tests passed' -e '^\[  SKIPPED \]' "$work/$target.log" || true
+done
+rpms=("$work"/top/RPMS/*/filelen-*.rpm)
+rpmlint -r packaging/filelen.rpmlintrc "${rpms[@]}"
+
+for rpm in "${rpms[@]}"; do
+  arch=$(rpm -qp --qf '%{arch}' "$rpm")
+  echo "== $rpm in a scratch root"
+  root=$work/root-$arch
+  in_root=(rpm --root "$root" --dbpath /var/lib/rpm)
+  mkdir -p "$root"
+  "${in_root[@]}" --nodeps --ignorearch -i "$rpm"
+  run=()
+  [ "$arch" = "$(uname -m)" ] || run=("qemu-$arch-static")
+  [ "$("${run[@]}" "$root/usr/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
+    fail "$rpm: the program does not measure README.md right"
+  cmake -DREADELF=readelf -DPROGRAM="$root/usr/bin/filelen" -DTYPE=rpm -DNAME=filelen \
+    "-DVERSION=$rpm_version" "-DPROJECT_VERSION=$version" "-DARCHITECTURE=$arch" \
+    -P cmake/package_note_test.cmake
+  [ "$("${in_root[@]}" -ql filelen | LC_ALL=C sort)" = "/usr/bin/filelen
+/usr/share/doc/filelen
+/usr/share/doc/filelen/README.md
+/usr/share/licenses/filelen
+/usr/share/licenses/filelen/LICENSE
+/usr/share/man/man1/filelen.1.gz" ] || fail "$rpm holds other files than expected: $("${in_root[@]}" -ql filelen)"
+  # --nodeps: the scratch root holds no C library to provide rtld(GNU_HASH).
+  verified=$("${in_root[@]}" -V --nodeps filelen) || fail "$rpm: rpm -V: ${verified:-failed}"
+  [ -z "$verified" ] || fail "$rpm: rpm -V finds $verified"
+  "${in_root[@]}" -e filelen
+  left=$(cd "$root" && find . ! -type d ! -path './var/lib/rpm/*')
+  [ -z "$left" ] || fail "$rpm: rpm -e leaves $left"
+done

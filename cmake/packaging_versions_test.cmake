@@ -1,0 +1,56 @@
+# Fails unless the packagings in SOURCE_DIR are for the project's VERSION,
+# released on RELEASE_DATE (YYYY-MM-DD) by MAINTAINER, as CMakeLists.txt says:
+# the top entry of debian/changelog (VERSION with a Debian revision, its
+# trailer with MAINTAINER and the date at midnight UTC), debian/control's
+# Maintainer, and packaging/filelen.spec's Version and the date of its top
+# %changelog entry. The packages take their versions from these files, not
+# from CMakeLists.txt, and the Debian package its time (SOURCE_DATE_EPOCH)
+# from the changelog's date.
+# Run as: cmake -DSOURCE_DIR=... -DVERSION=... -DRELEASE_DATE=... -DMAINTAINER=...
+#         -P packaging_versions_test.cmake
+
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/release_date.cmake)
+
+file(STRINGS ${SOURCE_DIR}/debian/changelog lines)
+list(GET lines 0 heading)
+if(NOT heading MATCHES "^filelen \\(([^)]+)\\) [a-z-]+; urgency=[a-z]+$")
+  message(FATAL_ERROR "debian/changelog begins with '${heading}', not an entry for filelen")
+endif()
+set(debianVersion ${CMAKE_MATCH_1})
+string(REPLACE "." "\\." escapedVersion "${VERSION}")
+if(NOT debianVersion MATCHES "^${escapedVersion}-[0-9][0-9a-z.+~]*$")
+  message(FATAL_ERROR "debian/changelog's top entry is for ${debianVersion}, not ${VERSION}-REVISION")
+endif()
+
+# The top entry ends at its first trailer line.
+set(trailer "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^ -- ")
+    set(trailer "${line}")
+    break()
+  endif()
+endforeach()
+filelen_rfc2822_date(${RELEASE_DATE} date)
+if(NOT trailer STREQUAL " -- ${MAINTAINER}  ${date}")
+  message(FATAL_ERROR "debian/changelog's top entry ends with\n'${trailer}', not\n"
+                      "' -- ${MAINTAINER}  ${date}'")
+endif()
+
+file(STRINGS ${SOURCE_DIR}/debian/control maintainers REGEX "^Maintainer:")
+if(NOT maintainers STREQUAL "Maintainer: ${MAINTAINER}")
+  message(FATAL_ERROR "debian/control has '${maintainers}', not 'Maintainer: ${MAINTAINER}'")
+endif()
+
+file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec versions REGEX "^Version:")
+if(NOT versions MATCHES "^Version: +${escapedVersion}$")
+  message(FATAL_ERROR "packaging/filelen.spec has '${versions}', not version ${VERSION}")
+endif()
+# "Tue, 15 Dec 2026 ..." as the spec's "Tue Dec 15 2026".
+string(REGEX REPLACE "^(...), (..) (...) (....) .*" "\\1 \\3 \\2 \\4" specDate "${date}")
+file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec entries REGEX "^\\* ")
+list(GET entries 0 entry)
+if(NOT entry MATCHES "^\\* ${specDate} .* - ${escapedVersion}-[^ ]+$")
+  message(FATAL_ERROR "packaging/filelen.spec's %changelog begins with '${entry}', "
+                      "not an entry of ${specDate} for ${VERSION}")
+endif()
