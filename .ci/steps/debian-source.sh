@@ -42,5 +42,5 @@ done
 
 echo "== autopkgtest, Debian 13"
 mkdir "$work/debs"
-cp "$work/trixie"/filelen_* "$work/debs"
+cp "$work/trixie"/filelen[-_]* "$work/debs" # with the -dbgsym package, which the .changes names
 in_fresh_root trixie .ci/roots/autopkgtest.sh --customize-hook="copy-in ${work@Q}/debs /root"
