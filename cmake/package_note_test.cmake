@@ -1,7 +1,8 @@
 # Reads the package note (.note.package) of PROGRAM back with readelf --notes
-# (READELF) and fails unless it is one well-formed note whose JSON names the
-# package TYPE, NAME, VERSION and ARCHITECTURE, and unless VERSION is the
-# project's (PROJECT_VERSION, followed by a packaging revision or nothing).
+# (READELF) and fails unless it holds one well-formed note whose JSON names
+# the package NAME, with its TYPE, VERSION and ARCHITECTURE, and unless
+# VERSION is the project's (PROJECT_VERSION, followed by a packaging revision
+# or nothing).
 # Run as: cmake -DREADELF=... -DPROGRAM=... -DTYPE=... -DNAME=... -DVERSION=...
 #         -DPROJECT_VERSION=... -DARCHITECTURE=... -P package_note_test.cmake
 
@@ -16,17 +17,28 @@ execute_process(COMMAND ${READELF} --notes ${PROGRAM} RESULT_VARIABLE status
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "${READELF} --notes ${PROGRAM}: status ${status}\n${err}")
 endif()
-string(REGEX MATCHALL "Displaying notes found in: \\.note\\.package\n" sections "${notes}")
-list(LENGTH sections count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "${PROGRAM} has ${count} .note.package sections, not one:\n${notes}")
-endif()
 # readelf names the note's type and prints its text when the owner, the
 # type and the lengths are right; a note it cannot read it shows in hex.
-if(NOT notes MATCHES "\n +FDO +0x[0-9a-f]+\tFDO_PACKAGING_METADATA[\t\n ]+Packaging Metadata: ([^\n]*)\n")
-  message(FATAL_ERROR "no packaging metadata that readelf can read in ${PROGRAM}:\n${notes}")
+# Other notes may stand beside the program's in the section: Debian 13's
+# cross toolchains put their own in the start-up objects they link in.
+string(REGEX MATCHALL "\n +FDO +0x[0-9a-f]+\tFDO_PACKAGING_METADATA[\t\n ]+Packaging Metadata: [^\n]*\n"
+             found "${notes}")
+set(ours "")
+foreach(note IN LISTS found)
+  string(REGEX REPLACE ".*Packaging Metadata: ([^\n]*)\n$" "\\1" text "${note}")
+  string(JSON name ERROR_VARIABLE jsonError GET "${text}" name)
+  if(name STREQUAL NAME)
+    list(APPEND ours "${text}")
+  else()
+    message(STATUS "${PROGRAM} also carries a note of another package: ${text}")
+  endif()
+endforeach()
+list(LENGTH ours count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "${PROGRAM} has ${count} packaging notes of ${NAME} that readelf can read, "
+                      "not one:\n${notes}")
 endif()
-set(json "${CMAKE_MATCH_1}")
+set(json "${ours}")
 message(STATUS "${PROGRAM}: ${json}")
 string(JSON members ERROR_VARIABLE jsonError LENGTH "${json}")
 if(jsonError)
