@@ -145,10 +145,11 @@ TEST(FileLenPosixTest, TerminalIsCountedToItsEndOfInput) {
       {"a line of more than a block", std::string(200, 'x') + "\n", 201},
   };
   for (const Case &c : cases) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0)
-      GTEST_SKIP() << "no pseudo-terminal to be had: " << std::strerror(errno);
-    const std::string terminal = ptsname(master);
+    const PseudoTerminal pseudoTerminal = openPseudoTerminal();
+    if (pseudoTerminal.master == -1)
+      GTEST_SKIP() << pseudoTerminal.whyNot;
+    const int master = pseudoTerminal.master;
+    const std::string &terminal = pseudoTerminal.terminal;
     // Held open while the input waits for the program.
     int holder = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_NE(holder, -1) << terminal << ": " << std::strerror(errno);

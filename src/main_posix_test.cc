@@ -121,19 +121,11 @@ bool holdsOpen(pid_t pid, const std::string &path) {
 }
 
 TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTerminal) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0)
-    GTEST_SKIP() << "no pseudo-terminal to be had: " << std::strerror(errno);
-  const std::string terminal = ptsname(master);
-  // Where the terminals' file system gives new ones to another user (a
-  // build root's, mounted with uid=5), only root may open this one.
-  if (int probe = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); probe == -1) {
-    const int error = errno;
-    ::close(master);
-    GTEST_SKIP() << "cannot open the pseudo-terminal " << terminal << ": " << std::strerror(error);
-  } else {
-    ::close(probe);
-  }
+  const PseudoTerminal pseudoTerminal = openPseudoTerminal();
+  if (pseudoTerminal.master == -1)
+    GTEST_SKIP() << pseudoTerminal.whyNot;
+  const int master = pseudoTerminal.master;
+  const std::string &terminal = pseudoTerminal.terminal;
   ScratchDir dir;
   const std::string out = (dir / "out").string(), err = (dir / "err").string();
   posix_spawn_file_actions_t actions;

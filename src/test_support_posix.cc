@@ -420,3 +420,25 @@ void FedFifo::join() {
   }
   thread_.join();
 }
+
+PseudoTerminal openPseudoTerminal() {
+  PseudoTerminal result;
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    result.whyNot = std::string("no pseudo-terminal to be had: ") + std::strerror(errno);
+    if (master != -1)
+      ::close(master);
+    return result;
+  }
+  result.terminal = ptsname(master);
+  int probe = ::open(result.terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (probe == -1) {
+    result.whyNot =
+        "cannot open the pseudo-terminal " + result.terminal + ": " + std::strerror(errno);
+    ::close(master);
+    return result;
+  }
+  ::close(probe);
+  result.master = master;
+  return result;
+}

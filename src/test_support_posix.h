@@ -23,6 +23,18 @@ inline constexpr const char *childSearchPath = "/usr/bin:/bin";
 /// `childSearchPath`, the C locale, and `instrumentationVariables()`.
 const std::vector<std::string> &childEnvironment();
 
+/// A new pseudo-terminal whose terminal end this process can open: the
+/// descriptor of its controlling end (-1 when there is none) and the
+/// terminal's name, or why none is to be had: no pseudo-terminals, or a
+/// terminals' file system that gives new ones to another user (a build
+/// root's, mounted with uid=5, where only root may open them).
+struct PseudoTerminal {
+  int master = -1;
+  std::string terminal;
+  std::string whyNot;
+};
+PseudoTerminal openPseudoTerminal();
+
 /// Where the child's standard output goes.
 enum class StdoutTo {
   capture,    // a file whose contents come back in `Outcome::out`
