@@ -21,11 +21,11 @@ endif()
 # type and the lengths are right; a note it cannot read it shows in hex.
 # Other notes may stand beside the program's in the section: Debian 13's
 # cross toolchains put their own in the start-up objects they link in.
-string(REGEX MATCHALL "\n +FDO +0x[0-9a-f]+\tFDO_PACKAGING_METADATA[\t\n ]+Packaging Metadata: [^\n]*\n"
+string(REGEX MATCHALL "FDO +0x[0-9a-f]+\tFDO_PACKAGING_METADATA[\t\n ]+Packaging Metadata: [^\n]*"
              found "${notes}")
 set(ours "")
 foreach(note IN LISTS found)
-  string(REGEX REPLACE ".*Packaging Metadata: ([^\n]*)\n$" "\\1" text "${note}")
+  string(REGEX REPLACE ".*Packaging Metadata: " "" text "${note}")
   string(JSON name ERROR_VARIABLE jsonError GET "${text}" name)
   if(name STREQUAL NAME)
     list(APPEND ours "${text}")
