@@ -3,8 +3,9 @@
 # fresh Debian 13 root, at the same path there as here.
 . "$(dirname "$0")/../lib.sh"
 [ -x build/windows/end_to_end_tests.exe ] || bash .ci/steps/windows.sh
-# Not the Wine 8 prefix the tests made here: Wine 10 makes its own.
-git ls-files | tar -cf "$CI_SCRATCH/windows.tar" --exclude=build/windows/wine -T - build/windows
+# Not what the Wine 8 prefix holds: Wine 10 fills it anew (the build's
+# folders for Wine, the prefix's among them, go along empty).
+git ls-files | tar -cf "$CI_SCRATCH/windows.tar" --exclude='build/windows/wine/prefix/*' -T - build/windows
 in_fresh_root trixie .ci/roots/wine10.sh \
   --customize-hook="copy-in ${CI_SCRATCH@Q}/windows.tar /root" \
   --customize-hook="echo ${PWD@Q} >\"\$1/root/windows-dir\""
