@@ -1,9 +1,10 @@
 # Shared pieces of the CI steps, sourced by .ci/run and by every step in
-# .ci/steps: failing with a message, installing what a step needs, a scratch
-# folder shared by the steps of one run, clean clones of HEAD, fresh Debian
-# roots, and the tests a build skipped.
+# .ci/steps: failing with a message, a scratch folder shared by the steps of
+# one run, the project's version and source tarball, clean clones of HEAD,
+# fresh Debian roots, and the tests a build skipped.
 # shellcheck shell=bash
 set -Eeuo pipefail # -E: the ERR trap names failures inside functions too
+shopt -s inherit_errexit # and inside $(...)
 trap 'echo "FAILED: ${BASH_SOURCE[0]##*/} line $LINENO: $BASH_COMMAND" >&2' ERR
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,26 +14,11 @@ CI_SCRATCH=${CI_SCRATCH:-$top/build/ci}
 export CI_SCRATCH
 mkdir -p "$CI_SCRATCH"
 commit=$(git rev-parse HEAD)
+. packaging/facts.sh
 
 fail() {
   echo "FAILED: $*" >&2
   exit 1
-}
-
-# Installs those of the Debian packages named that are missing, fetching the
-# package lists once per run.
-need() {
-  local package missing=()
-  for package in "$@"; do
-    dpkg-query -W -f '${Status}\n' "$package" 2>/dev/null | grep -qx 'install ok installed' ||
-      missing+=("$package")
-  done
-  [ ${#missing[@]} -gt 0 ] || return 0
-  if [ ! -e "$CI_SCRATCH/apt-updated" ]; then
-    apt-get update -qq
-    touch "$CI_SCRATCH/apt-updated"
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # Makes a clean clone of HEAD at the new path $1.
@@ -56,7 +42,6 @@ export FILELEN_RELEASE_MIRROR=${FILELEN_RELEASE_MIRROR:-$mirror}
 in_fresh_root() {
   local suite=$1 script=$2 name clean=$CI_SCRATCH/clean/filelen
   shift 2
-  need mmdebstrap
   if [ "$(git -C "$clean" rev-parse HEAD 2>/dev/null)" != "$commit" ]; then
     rm -rf "$clean"
     clone_at "$clean"

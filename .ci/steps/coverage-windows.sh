@@ -5,7 +5,6 @@
 # write their counts to the build folder's Linux path, which GCOV_PREFIX=Z:
 # (which the preset gives Wine's environment) turns into Wine's name for it.
 . "$(dirname "$0")/../lib.sh"
-need cmake make g++-mingw-w64-x86-64-posix wine64 googletest binutils-mingw-w64-x86-64 bsdutils gcovr
 # Counts from an earlier run would add to this one's.
 find build/windows-coverage -name '*.gcda' -delete 2>/dev/null || true
 cmake --workflow --preset windows-coverage

@@ -3,7 +3,6 @@
 # tests run, by gcovr: the summary, then each file with the lines and the
 # branches no test runs.
 . "$(dirname "$0")/../lib.sh"
-need cmake make g++ libgtest-dev googletest strace man-db gcovr
 # Counts from an earlier run would add to this one's.
 find build/coverage -name '*.gcda' -delete 2>/dev/null || true
 cmake --workflow --preset coverage

@@ -5,15 +5,12 @@
 # program's package note names the package; then autopkgtest on the Debian 13
 # packages in another fresh Debian 13 root.
 . "$(dirname "$0")/../lib.sh"
-need cmake git gzip mmdebstrap binutils dpkg-dev
-version=$(sed -n 's/^project(filelen VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 debian_version=$(dpkg-parsechangelog -S Version)
 work=$CI_SCRATCH/debian-source
 rm -rf "$work"
 mkdir -p "$work"
 tarball=$work/filelen-$version.tar.gz
-cmake -DGIT=git -DGZIP=gzip -DSOURCE_DIR="$top" "-DPREFIX=filelen-$version/" "-DOUTPUT=$tarball" \
-  -P cmake/dist.cmake
+source_tarball "$tarball"
 
 for suite in bookworm trixie; do
   echo "== Debian $suite"

@@ -4,7 +4,6 @@
 # fixed seed. What a run finds that is new stays in $CI_SCRATCH/fuzz; an input
 # that fails a target is kept there, and its message shown.
 . "$(dirname "$0")/../lib.sh"
-need cmake make clang libclang-rt-14-dev
 cmake --workflow --preset fuzz
 # The same runs each time; the time limit only guards against a machine so
 # slow that the step would take far longer than its usual two minutes.

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # clang-format on the C++ sources, shellcheck on every shell script Git tracks.
 . "$(dirname "$0")/../lib.sh"
-need clang-format shellcheck git file
 git ls-files '*.cc' '*.h' | xargs clang-format --dry-run --Werror
 # The shell scripts: those named *.sh, and those whose first line names a shell.
 scripts=()

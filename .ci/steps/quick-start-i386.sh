@@ -4,7 +4,6 @@
 # i386 programs, which a tiny one tells. Elsewhere the step says why it did
 # not run; the test-i386 step runs the same tests under qemu-user anyway.
 . "$(dirname "$0")/../lib.sh"
-need gcc-i686-linux-gnu libc6-dev-i386-cross arch-test
 printf 'int main(void) { return 0; }\n' >"$CI_SCRATCH/tiny-i386.c"
 i686-linux-gnu-gcc -static -o "$CI_SCRATCH/tiny-i386" "$CI_SCRATCH/tiny-i386.c"
 if ! why=$("$CI_SCRATCH/tiny-i386" 2>&1); then

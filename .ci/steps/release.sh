@@ -12,9 +12,6 @@
 # artifact is checked.
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
-need git mmdebstrap faketime unzip lintian dpkg-dev file binutils-mingw-w64-x86-64 \
-  qemu-user-static libc6-arm64-cross libstdc++6-arm64-cross libgcc-s1-arm64-cross cmake gpg \
-  gpg-agent gpgv sqv
 
 # The run's signing key, and another key whose signatures must be refused.
 keys=$(mktemp -d)

@@ -6,18 +6,12 @@
 # program measures a file right and names its package in its note, rpm -V
 # finds nothing, and rpm -e leaves no file behind.
 . "$(dirname "$0")/../lib.sh"
-need rpm rpmlint cmake make g++ git gzip binutils libgtest-dev googletest strace man-db \
-  g++-aarch64-linux-gnu qemu-user-static
-version=$(sed -n 's/^project(filelen VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-release_date=$(sed -n 's/^set(FILELEN_RELEASE_DATE \([0-9-]*\))$/\1/p' CMakeLists.txt)
-maintainer=$(sed -n 's/^set(FILELEN_MAINTAINER "\(.*\)"$/\1/p' CMakeLists.txt)
 rpm_version=$(rpmspec -q --qf '%{version}-%{release}\n' packaging/filelen.spec 2>/dev/null | head -1)
 [ "${rpm_version%-*}" = "$version" ] || fail "packaging/filelen.spec is for $rpm_version, not $version"
 work=$CI_SCRATCH/rpm
 rm -rf "$work"
 mkdir -p "$work/sources"
-cmake -DGIT=git -DGZIP=gzip -DSOURCE_DIR="$top" "-DPREFIX=filelen-$version/" \
-  "-DOUTPUT=$work/sources/filelen-$version.tar.gz" -P cmake/dist.cmake
+source_tarball "$work/sources/filelen-$version.tar.gz"
 
 for target in x86_64 aarch64; do
   echo "== rpmbuild, $target"

@@ -6,11 +6,9 @@
 # points there and whose signing key is the run's. uscan takes the good
 # tarball, with its signature verified, and refuses it with one byte changed.
 . "$(dirname "$0")/../lib.sh"
-need devscripts libwww-perl gnupg gpgv python3 cmake git gzip
 work=$CI_SCRATCH/uscan
 rm -rf "$work"
 mkdir -p "$work/site/filelen/releases" "$work/package/filelen"
-version=$(sed -n 's/^project(filelen VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 # The next release: newer than debian/changelog's version.
 next=${version%.*}.$((${version##*.} + 1))
 
@@ -20,8 +18,7 @@ gpg --batch --quiet --passphrase '' --quick-gen-key 'filelen release (CI) <relea
   ed25519 sign never
 releases=$work/site/filelen/releases
 tarball=$releases/filelen-$next.tar.gz
-cmake -DGIT=git -DGZIP=gzip -DSOURCE_DIR="$top" "-DPREFIX=filelen-$next/" "-DOUTPUT=$tarball" \
-  -P cmake/dist.cmake
+source_tarball "$tarball" "$next"
 gpg --batch --quiet --armor --detach-sign --output "$tarball.asc" "$tarball"
 
 # A web server on 127.0.0.1, on a port the system picks; it says which.

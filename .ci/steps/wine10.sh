@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Windows tests built by the windows step, run again under Wine 10 in a
-# fresh Debian 13 root, at the same path there as here.
+# The Windows tests built by the windows step, which .ci/run runs before this
+# one, run again under Wine 10 in a fresh Debian 13 root, at the same path
+# there as here.
 . "$(dirname "$0")/../lib.sh"
-[ -x build/windows/end_to_end_tests.exe ] || bash .ci/steps/windows.sh
+[ -x build/windows/end_to_end_tests.exe ] || fail "no Windows tests in build/windows: run the windows step first"
 # Not what the Wine 8 prefix holds: Wine 10 fills it anew (the build's
 # folders for Wine, the prefix's among them, go along empty).
 git ls-files | tar -cf "$CI_SCRATCH/windows.tar" --exclude='build/windows/wine/prefix/*' -T - build/windows

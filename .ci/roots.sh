@@ -1,0 +1,146 @@
+# shellcheck shell=bash disable=SC2154 # top, mirror and fail come from .ci/lib.sh
+# The fresh Debian 12 roots that .ci/run runs its steps in, sourced by it.
+#
+# A step's root is a copy of a layer: the base root (minimal Debian 12 with
+# git) with the step's packages installed. A layer is made once per machine
+# for each list of packages and kept in $CI_CACHE/layers, named by a hash of
+# the suite, the mirror and the list, so that a changed list makes a new one;
+# a step never runs in the layer itself, only in an overlay of it (or a copy),
+# so what a step does cannot reach a later one. The packages are downloaded once per
+# machine into $CI_CACHE/archives, which every layer is built with. The base
+# root is made once per run, and only when a layer has to be made.
+
+CI_CACHE=${CI_CACHE:-/var/cache/filelen-ci}
+CI_ROOTS=${CI_ROOTS:-/var/tmp/filelen-ci-roots}
+suite=bookworm
+# Seconds spent making layers and copying them into step roots.
+root_seconds=0
+
+# Mounts what a program in the root $1 needs of the machine's kernel: /proc,
+# /sys and /dev (with its pseudo-terminals), and the name servers' address.
+mount_kernel() {
+  mount -t proc proc "$1/proc"
+  mount -t sysfs sys "$1/sys"
+  mount --rbind /dev "$1/dev"
+  mount --make-rslave "$1/dev"
+  cp /etc/resolv.conf "$1/etc/resolv.conf" 2>/dev/null || true
+}
+
+# Unmounts everything mounted below the root $1.
+unmount_all() {
+  local point
+  # Deepest first.
+  while read -r point; do
+    umount -l "$point" 2>/dev/null || true
+  done < <(awk -v root="$1/" 'index($2 "/", root) == 1 { print $2 }' /proc/self/mounts | sort -r)
+}
+
+# Makes the base root of this run, once: minimal Debian 12, git, dpkg told to
+# skip the syncs that only guard against a power cut.
+base_root() {
+  local base=$CI_ROOTS/base-$$
+  if [ ! -f "$base/.done" ]; then
+    rm -rf "$base"
+    mkdir -p "$CI_CACHE/archives" "$CI_ROOTS"
+    mmdebstrap --quiet --variant=minbase --include=git --dpkgopt=force-unsafe-io \
+      --aptopt='APT::Install-Recommends "false"' --skip=essential/unlink \
+      --setup-hook='mkdir -p "$1/var/cache/apt/archives/"' \
+      --setup-hook="sync-in ${CI_CACHE@Q}/archives /var/cache/apt/archives/" \
+      --customize-hook="sync-out /var/cache/apt/archives ${CI_CACHE@Q}/archives" \
+      "$suite" "$base" "$mirror" >"$CI_ROOTS/base-$$.log" 2>&1 ||
+      { tail -n 20 "$CI_ROOTS/base-$$.log"; fail "the base root"; }
+    touch "$base/.done"
+  fi
+  echo "$base"
+}
+
+# Prints the packages of the step row's package words: package names, and
+# @LIST for the list LIST of .ci/packages.
+packages() {
+  local word
+  for word in "$@"; do
+    case $word in
+    @*)
+      local line
+      line=$(grep -E "^${word#@}:" "$top/.ci/packages") || fail "no list ${word#@} in .ci/packages"
+      # shellcheck disable=SC2086 # the list's words
+      packages ${line#*:}
+      ;;
+    *) echo "$word" ;;
+    esac
+  done
+}
+
+# Prints the path of the layer that holds the packages named, making it if
+# there is none yet.
+layer_root() {
+  local key layer base
+  key=$(printf '%s\n' "$suite" "$mirror" "$@" | sha256sum | cut -c 1-16)
+  layer=$CI_CACHE/layers/$key
+  if [ ! -f "$layer/.done" ]; then
+    base=$(base_root)
+    rm -rf "$layer" "$layer.new"
+    mkdir -p "$CI_CACHE/layers"
+    cp -a "$base" "$layer.new"
+    rm "$layer.new/.done"
+    mount_kernel "$layer.new"
+    mount --bind "$CI_CACHE/archives" "$layer.new/var/cache/apt/archives"
+    chroot "$layer.new" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+      bash -c 'apt-get update -qq && apt-get install -y -qq "$@" >/dev/null' _ "$@" ||
+      { unmount_all "$layer.new"; fail "installing $* into a root"; }
+    unmount_all "$layer.new"
+    printf '%s\n' "$@" >"$layer.new/.packages"
+    touch "$layer.new/.done"
+    mv "$layer.new" "$layer"
+  fi
+  touch "$layer" # in use: kept by the clean-up below
+  echo "$layer"
+}
+
+# Makes the fresh root $CI_ROOTS/$1, for a step, holding the packages $2 (a
+# space-separated list) and this clone at the same path.
+make_step_root() {
+  local root=$CI_ROOTS/$1 start=$SECONDS layer common
+  # shellcheck disable=SC2086 # the list's words
+  layer=$(layer_root $2)
+  rm -rf "$root" "$root.rw"
+  mkdir -p "$root" "$root.rw/upper" "$root.rw/work"
+  # The layer below, unchanged; what the step writes goes to $root.rw. Where
+  # the kernel has no overlay file system, a copy.
+  mount -t overlay overlay -o "lowerdir=$layer,upperdir=$root.rw/upper,workdir=$root.rw/work" "$root" \
+    2>/dev/null || cp -a "$layer/." "$root"
+  mount_kernel "$root"
+  mkdir -p "$root$top"
+  mount --bind "$top" "$root$top"
+  # A worktree's Git data lies outside it.
+  common=$(git rev-parse --path-format=absolute --git-common-dir)
+  if [[ $common != "$top"/* ]]; then
+    mkdir -p "$root$common"
+    mount --bind "$common" "$root$common"
+  fi
+  root_seconds=$((root_seconds + SECONDS - start))
+}
+
+# Runs the command that follows as root in the step root $CI_ROOTS/$1, in this
+# clone, with an environment of its own: nothing of the caller's gets in.
+in_step_root() {
+  local root=$CI_ROOTS/$1
+  shift
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI=true \
+    TERM=dumb CI_SCRATCH="$CI_SCRATCH" bash -c 'cd "$1" && shift && exec "$@"' _ "$top" "$@"
+}
+
+# Removes the step root $CI_ROOTS/$1.
+remove_step_root() {
+  local root=$CI_ROOTS/$1 start=$SECONDS
+  unmount_all "$root"
+  rm -rf "$root" "$root.rw"
+  root_seconds=$((root_seconds + SECONDS - start))
+}
+
+# Removes the layers no run has used for two weeks, and this run's base.
+clean_roots() {
+  find "$CI_CACHE/layers" -mindepth 1 -maxdepth 1 -mtime +14 -exec rm -rf {} + 2>/dev/null || true
+  rm -rf "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$.log"
+  [ -z "${step_root:-}" ] || remove_step_root "$step_root"
+}
