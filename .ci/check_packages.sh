@@ -1,5 +1,30 @@
 # shellcheck shell=bash
-# The checks of the release's packages, sourced by the release step.
+# The checks of the packages, sourced by the steps that make them: what each
+# kind holds, and the checks of the release's Linux packages.
+
+# The files a package of the kind $1 holds, sorted by name: deb, rpm (as
+# installed), tgz (in its folder), zip (in its folder).
+files_of() {
+  case $1 in
+  deb) printf '%s\n' usr/bin/filelen usr/share/doc/filelen/README.md.gz \
+    usr/share/doc/filelen/changelog.Debian.gz usr/share/doc/filelen/copyright \
+    usr/share/lintian/overrides/filelen usr/share/man/man1/filelen.1.gz ;;
+  rpm) printf '%s\n' usr/bin/filelen usr/share/doc/filelen/README.md usr/share/licenses/filelen/LICENSE \
+    usr/share/man/man1/filelen.1.gz ;;
+  tgz) printf '%s\n' bin/filelen share/doc/filelen/LICENSE share/doc/filelen/README.md \
+    share/man/man1/filelen.1.gz ;;
+  zip) printf '%s\n' LICENSE README.txt filelen.exe ;;
+  esac
+}
+
+# Fails unless the folder $2, where the package $3 of the kind $1 is unpacked
+# or installed, holds its files and no others (but for those in its folder
+# $4, the installer's own).
+holds_files_of() {
+  local kind=$1 dir=$2 package=$3 own=${4:-none} held
+  held=$(cd "$dir" && find . -type f ! -path "./$own/*" | sed 's|^\./||' | LC_ALL=C sort)
+  [ "$held" = "$(files_of "$kind")" ] || fail "$package holds other files than a $kind should: $held"
+}
 
 # Checks the .tar.gz $1 and the .deb $2 of the Debian architecture $3: lintian,
 # the files they hold, programs for the machine that file(1) calls $4
@@ -13,16 +38,8 @@ check_packages() {
   dpkg-deb -x "$deb" "$dir/deb"
   mkdir "$dir/tgz"
   tar -xzf "$tgz" -C "$dir/tgz" --strip-components=1
-  [ "$(cd "$dir/tgz" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = 'bin/filelen
-share/doc/filelen/LICENSE
-share/doc/filelen/README.md
-share/man/man1/filelen.1.gz' ] || fail "$tgz holds other files than expected"
-  [ "$(cd "$dir/deb/usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = 'bin/filelen
-share/doc/filelen/README.md.gz
-share/doc/filelen/changelog.Debian.gz
-share/doc/filelen/copyright
-share/lintian/overrides/filelen
-share/man/man1/filelen.1.gz' ] || fail "$deb holds other files than expected"
+  holds_files_of tgz "$dir/tgz" "$tgz"
+  holds_files_of deb "$dir/deb" "$deb"
   for root in "$dir/deb/usr" "$dir/tgz"; do
     [ "$($run "$root/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
       fail "$root/bin/filelen does not measure README.md right"

@@ -74,24 +74,28 @@ packages() {
 # Prints the path of the layer that holds the packages named, making it if
 # there is none yet.
 layer_root() {
-  local key layer base
+  local key layer base new
   key=$(printf '%s\n' "$suite" "$mirror" "$@" | sha256sum | cut -c 1-16)
   layer=$CI_CACHE/layers/$key
   if [ ! -f "$layer/.done" ]; then
     base=$(base_root)
-    rm -rf "$layer" "$layer.new"
+    new=$layer.new-$$
+    rm -rf "$new"
     mkdir -p "$CI_CACHE/layers"
-    cp -a "$base" "$layer.new"
-    rm "$layer.new/.done"
-    mount_kernel "$layer.new"
-    mount --bind "$CI_CACHE/archives" "$layer.new/var/cache/apt/archives"
-    chroot "$layer.new" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+    cp -a "$base" "$new"
+    rm "$new/.done"
+    mount_kernel "$new"
+    mount --bind "$CI_CACHE/archives" "$new/var/cache/apt/archives"
+    chroot "$new" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
       bash -c 'apt-get update -qq && apt-get install -y -qq "$@" >/dev/null' _ "$@" ||
-      { unmount_all "$layer.new"; fail "installing $* into a root"; }
-    unmount_all "$layer.new"
-    printf '%s\n' "$@" >"$layer.new/.packages"
-    touch "$layer.new/.done"
-    mv "$layer.new" "$layer"
+      { unmount_all "$new"; fail "installing $* into a root"; }
+    unmount_all "$new"
+    printf '%s\n' "$@" >"$new/.packages"
+    touch "$new/.done"
+    # Another run may have made the same layer meanwhile; a layer left
+    # unfinished is made anew.
+    [ -f "$layer/.done" ] || rm -rf "$layer"
+    mv -T "$new" "$layer" 2>/dev/null || rm -rf "$new"
   fi
   touch "$layer" # in use: kept by the clean-up below
   echo "$layer"

@@ -5,6 +5,7 @@
 # program's package note names the package; then autopkgtest on the Debian 13
 # packages in another fresh Debian 13 root.
 . "$(dirname "$0")/../lib.sh"
+. .ci/check_packages.sh
 debian_version=$(dpkg-parsechangelog -S Version)
 work=$CI_SCRATCH/debian-source
 rm -rf "$work"
@@ -27,12 +28,7 @@ for suite in bookworm trixie; do
     cmake -DREADELF=readelf -DPROGRAM="$work/unpacked/usr/bin/filelen" -DTYPE=deb -DNAME=filelen \
       "-DVERSION=$debian_version" "-DPROJECT_VERSION=$version" "-DARCHITECTURE=$arch" \
       -P cmake/package_note_test.cmake
-    [ "$(dpkg-deb -c "$deb" | awk '!/\/$/ { print $6 }' | LC_ALL=C sort)" = "./usr/bin/filelen
-./usr/share/doc/filelen/README.md.gz
-./usr/share/doc/filelen/changelog.Debian.gz
-./usr/share/doc/filelen/copyright
-./usr/share/lintian/overrides/filelen
-./usr/share/man/man1/filelen.1.gz" ] || fail "$deb holds other files than expected: $(dpkg-deb -c "$deb")"
+    holds_files_of deb "$work/unpacked" "$deb"
     echo "$deb: Depends $(dpkg-deb -f "$deb" Depends)"
   done
 done

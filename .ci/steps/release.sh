@@ -195,9 +195,8 @@ win64=$CI_SCRATCH/win64
 rm -rf "$win64"
 mkdir "$win64"
 (cd "$win64" && unzip -q "$dist/filelen-$version-win64.zip")
-[ "$(cd "$win64" && find . -type f | LC_ALL=C sort)" = "./filelen-$version-win64/LICENSE
-./filelen-$version-win64/README.txt
-./filelen-$version-win64/filelen.exe" ] || fail "the .zip holds other files than expected"
+[ "$(ls "$win64")" = "filelen-$version-win64" ] || fail "the .zip's folder is not filelen-$version-win64"
+holds_files_of zip "$win64/filelen-$version-win64" "the .zip"
 for document in windows/README.txt LICENSE; do
   [ "$(grep -c $'\r$' "$win64/filelen-$version-win64/${document##*/}")" = "$(wc -l <"$first/$document")" ] ||
     fail "$document in the .zip does not end every line in CRLF"

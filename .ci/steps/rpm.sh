@@ -6,6 +6,7 @@
 # program measures a file right and names its package in its note, rpm -V
 # finds nothing, and rpm -e leaves no file behind.
 . "$(dirname "$0")/../lib.sh"
+. .ci/check_packages.sh
 rpm_version=$(rpmspec -q --qf '%{version}-%{release}\n' packaging/filelen.spec 2>/dev/null | head -1)
 [ "${rpm_version%-*}" = "$version" ] || fail "packaging/filelen.spec is for $rpm_version, not $version"
 work=$CI_SCRATCH/rpm
@@ -38,12 +39,7 @@ for rpm in "${rpms[@]}"; do
   cmake -DREADELF=readelf -DPROGRAM="$root/usr/bin/filelen" -DTYPE=rpm -DNAME=filelen \
     "-DVERSION=$rpm_version" "-DPROJECT_VERSION=$version" "-DARCHITECTURE=$arch" \
     -P cmake/package_note_test.cmake
-  [ "$("${in_root[@]}" -ql filelen | LC_ALL=C sort)" = "/usr/bin/filelen
-/usr/share/doc/filelen
-/usr/share/doc/filelen/README.md
-/usr/share/licenses/filelen
-/usr/share/licenses/filelen/LICENSE
-/usr/share/man/man1/filelen.1.gz" ] || fail "$rpm holds other files than expected: $("${in_root[@]}" -ql filelen)"
+  holds_files_of rpm "$root" "$rpm" var/lib/rpm
   # --nodeps: the scratch root holds no C library to provide rtld(GNU_HASH).
   verified=$("${in_root[@]}" -V --nodeps filelen) || fail "$rpm: rpm -V: ${verified:-failed}"
   [ -z "$verified" ] || fail "$rpm: rpm -V finds $verified"
