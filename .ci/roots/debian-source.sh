@@ -46,9 +46,10 @@ if [ "${VERSION_ID%%.*}" -ge 13 ]; then
   apt-get install -qq --no-install-recommends lintian >/dev/null
   for changes in ./*.changes; do
     echo "== lintian --pedantic $changes (the source package, the .changes and the .deb)"
-    # orig-tarball-missing-upstream-signature: a release signs its source
-    # tarball with the maintainer's key, which CI does not hold; the .asc
-    # then goes beside the .orig.tar.gz (uscan fetches it so).
+    # orig-tarball-missing-upstream-signature: this package is built from a
+    # source tarball that CI makes here and no one signs. A release signs its
+    # tarball before building the source package, whose .dsc then lists the
+    # .asc: CI's release step checks that one with lintian, without this.
     runuser -u builder -- lintian --pedantic --display-info --show-overrides --fail-on error,warning \
       --suppress-tags orig-tarball-missing-upstream-signature "$changes"
   done

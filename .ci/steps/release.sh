@@ -5,9 +5,11 @@
 # machine nor the build root has, which must draw no warning) and clock (the
 # second nine days ahead); then from the first release's own source package,
 # unpacked, without Git. The three must make the same bytes, but for the
-# signatures. Every release is signed with a key made for this run: a user's
-# checks (gpgv, and sqv) accept the release as made and refuse each tampering
-# in a table. A release that fails leaves the last dist/ as it was, and
+# signature of SHA256SUMS: the later two are rebuilds of the first, given its
+# signature of the sources, which the Debian source package holds. Every
+# release is signed with a key made for this run: a user's checks (gpgv, and
+# sqv) accept the release as made and refuse each tampering in a table; Debian
+# 13's lintian finds nothing to say about its signed source package. A release that fails leaves the last dist/ as it was, and
 # BUILDINFO alone makes a root with the same packages again. Then each
 # artifact is checked.
 . "$(dirname "$0")/../lib.sh"
@@ -50,10 +52,14 @@ release() {
   echo "release $name: $((SECONDS - start)) s"
 }
 release first "$first" env -u LANGUAGE -u LC_ALL TZ=UTC LANG=C.UTF-8 bash -c 'umask 022 && exec "$0"'
-release second "$second" env TZ=XST-9:30 LANG=fr_FR.UTF-8 LC_MESSAGES=de_DE.UTF-8 LC_CTYPE=C \
-  LANGUAGE=fr:de faketime -f +9d bash -c 'umask 002 && exec "$0"'
 dist=$first/dist
 version=$(sed -n 's/^Version: //p' "$dist/BUILDINFO")
+# The later releases rebuild the first: its signature of the sources, made at
+# its own time, goes into their source packages in place of a new one.
+export FILELEN_RELEASE_SOURCE_SIGNATURE=$CI_SCRATCH/release-sources.asc
+cp "$dist/filelen-$version.tar.gz.asc" "$FILELEN_RELEASE_SOURCE_SIGNATURE"
+release second "$second" env TZ=XST-9:30 LANG=fr_FR.UTF-8 LC_MESSAGES=de_DE.UTF-8 LC_CTYPE=C \
+  LANGUAGE=fr:de faketime -f +9d bash -c 'umask 002 && exec "$0"'
 mkdir "$unpacked"
 tar -xzf "$dist/filelen-$version.tar.gz" -C "$unpacked"
 [ ! -e "$unpacked/filelen-$version/.git" ] || fail "the source package holds .git"
@@ -65,13 +71,13 @@ if grep -HiE 'setlocale|locale.*(fail|cannot)|perl: warning' "$CI_SCRATCH"/relea
 fi
 
 # The release in $2 must hold the same files as the first, with the same
-# bytes, but for the signatures (made at their own times).
+# bytes, but for the signature of SHA256SUMS (made at its own time).
 same_as_first() {
   local name artifact differing=()
   [ "$(ls "$dist")" = "$(ls "$2")" ] || fail "the release $1 made other files than the first"
   for artifact in "$dist"/*; do
     name=${artifact##*/}
-    [[ $name != *.asc || $name == signing-key.asc ]] || continue
+    [ "$name" != SHA256SUMS.asc ] || continue
     cmp -s "$artifact" "$2/$name" && continue
     differing+=("$name")
     if command -v diffoscope >/dev/null; then
@@ -83,6 +89,15 @@ same_as_first() {
 same_as_first "from the varied clone" "$second/dist"
 same_as_first "from its source package" "$unpacked/filelen-$version/dist"
 cat "$dist/SHA256SUMS"
+
+echo "== the signed source package: its .dsc lists the signature; lintian, Debian 13"
+grep -q " filelen_$version\.orig\.tar\.gz\.asc\$" "$dist/filelen_$version-1.dsc" ||
+  fail "the .dsc lists no signature of the .orig.tar.gz: $(cat "$dist/filelen_$version-1.dsc")"
+source_files=$CI_SCRATCH/signed-source
+rm -rf "$source_files"
+mkdir "$source_files"
+cp "$dist"/filelen_"$version"{-1.dsc,-1.debian.tar.xz,.orig.tar.gz,.orig.tar.gz.asc} "$source_files"
+in_fresh_root trixie .ci/roots/lintian-source.sh --customize-hook="copy-in ${source_files@Q} /root"
 
 echo "== a release that fails leaves the last dist/ as it was"
 before=$(cd "$first" && find dist -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
@@ -101,12 +116,14 @@ echo "== signatures: the release as made verifies, every tampering is refused"
 check_gpgv() {
   gpgv --keyring "$keys/keyring.gpg" SHA256SUMS.asc SHA256SUMS &&
     sha256sum --ignore-missing -c SHA256SUMS &&
-    gpgv --keyring "$keys/keyring.gpg" "filelen-$version.tar.gz.asc" "filelen-$version.tar.gz"
+    gpgv --keyring "$keys/keyring.gpg" "filelen-$version.tar.gz.asc" "filelen-$version.tar.gz" &&
+    gpgv --keyring "$keys/keyring.gpg" "filelen_$version.orig.tar.gz.asc" "filelen_$version.orig.tar.gz"
 }
 check_sqv() {
   sqv --keyring "$keys/key.asc" SHA256SUMS.asc SHA256SUMS &&
     sha256sum --ignore-missing -c SHA256SUMS &&
-    sqv --keyring "$keys/key.asc" "filelen-$version.tar.gz.asc" "filelen-$version.tar.gz"
+    sqv --keyring "$keys/key.asc" "filelen-$version.tar.gz.asc" "filelen-$version.tar.gz" &&
+    sqv --keyring "$keys/key.asc" "filelen_$version.orig.tar.gz.asc" "filelen_$version.orig.tar.gz"
 }
 # Changes one bit of the byte at $2 (the middle by default) in the file $1.
 flip_byte() {
@@ -137,6 +154,7 @@ cases+=(
   "a byte of SHA256SUMS.asc's armour|flip_byte SHA256SUMS.asc|refused"
   "a byte of SHA256SUMS.asc's signature|break_signature SHA256SUMS.asc|refused"
   "a byte of $source_package.asc's signature|break_signature $source_package.asc|refused"
+  "a byte of the .orig.tar.gz.asc's signature|break_signature filelen_$version.orig.tar.gz.asc|refused"
   "SHA256SUMS signed by another key|sign_with_other_key SHA256SUMS|refused"
   "$source_package signed by another key|sign_with_other_key $source_package|refused"
   "the signatures swapped|cp $source_package.asc SHA256SUMS.asc|refused"
@@ -179,9 +197,12 @@ filelen_$version-1.dsc
 filelen_$version-1_amd64.deb
 filelen_$version-1_arm64.deb
 filelen_$version.orig.tar.gz
+filelen_$version.orig.tar.gz.asc
 signing-key.asc" ] || fail "dist holds other files than the release's: $(ls "$dist")"
 cmp -s "$dist/filelen-$version.tar.gz" "$dist/filelen_$version.orig.tar.gz" ||
   fail "the Debian source package's .orig.tar.gz is not the source tarball"
+cmp -s "$dist/filelen-$version.tar.gz.asc" "$dist/filelen_$version.orig.tar.gz.asc" ||
+  fail "the Debian source package's .orig.tar.gz.asc is not the source tarball's signature"
 covered=()
 for artifact in "$dist"/*; do
   [[ $artifact == *.asc || $artifact == */SHA256SUMS ]] || covered+=("${artifact##*/}")
