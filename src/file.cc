@@ -5,21 +5,15 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
-/// The system copies into memory that starts at a page boundary faster, by a
-/// tenth of the whole time for a cached file.
-constexpr std::size_t chunkAlignment = 4096;
-
-} // namespace
-
-File::File(std::intptr_t handle, std::string path, ReadAhead readAhead)
-    : handle_(handle), path_(std::move(path)) {
+// The system copies into memory that starts at a page boundary faster, by a
+// tenth of the whole time for a cached file.
+File::File(std::intptr_t handle, const char *path, ReadAhead readAhead)
+    : handle_(handle), path_(path) {
   if (readAhead == ReadAhead::none)
     return;
   if (auto *memory = static_cast<char *>(std::malloc(chunkSize + chunkAlignment - 1))) {
     auto address = reinterpret_cast<std::uintptr_t>(memory);
-    std::size_t offset = (chunkAlignment - address % chunkAlignment) % chunkAlignment;
+    const std::size_t offset = alignmentOffset(address);
     chunk_ = std::unique_ptr<char[], FreeChunk>(memory + offset, FreeChunk{offset});
   }
 }
@@ -30,7 +24,7 @@ File &File::operator=(File &&other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, -1);
-    path_ = std::move(other.path_);
+    path_ = std::exchange(other.path_, nullptr);
     chunk_ = std::move(other.chunk_);
     chunkPos_ = std::exchange(other.chunkPos_, 0);
     chunkEnd_ = std::exchange(other.chunkEnd_, 0);

@@ -2,7 +2,7 @@
 
 #include "os.h"
 
-Expected<std::int64_t> fileLen(const std::string &filename) {
+Expected<std::int64_t> fileLen(const char *filename) {
   auto [file, err] = File::open(filename);
   if (err) {
     printLine("Could not open file!");

@@ -63,7 +63,8 @@ TEST(FileTest, ReadsDeliverTheFileInOrderWhereverTheyFallAgainstTheChunks) {
     for (File::ReadAhead readAhead : {File::ReadAhead::chunk, File::ReadAhead::none}) {
       const std::string what =
           std::string(c.name) + (readAhead == File::ReadAhead::none ? ", no read-ahead" : "");
-      auto [file, err] = File::open(path.string(), readAhead);
+      const std::string name = path.string();
+      auto [file, err] = File::open(name.c_str(), readAhead);
       ASSERT_FALSE(err) << what << ": " << err.text();
       const std::string read = readAll(file, c.reads, what);
       EXPECT_EQ(read.size(), expected.size()) << what;
@@ -96,14 +97,15 @@ TEST(FileTest, MovedFileGoesOnWhereItWas) {
       EXPECT_FALSE(err) << what << ": " << err.text();
       read.append(block, 0, got);
     };
+    const std::string name = path.string(), otherName = (dir / "other").string();
     File kept;
     {
-      auto [first, err] = File::open(path.string(), readAhead);
+      auto [first, err] = File::open(name.c_str(), readAhead);
       ASSERT_FALSE(err) << err.text();
       readSome(first);
       File second(std::move(first));
       readSome(second);
-      auto [third, otherErr] = File::open((dir / "other").string(), readAhead);
+      auto [third, otherErr] = File::open(otherName.c_str(), readAhead);
       ASSERT_FALSE(otherErr) << otherErr.text();
       third = std::move(second);
       readSome(third);
