@@ -51,9 +51,9 @@ public:
   Expected<std::size_t> read(char *buffer, std::size_t size) {
     // Most blocks lie wholly inside the fetched chunk: a fixed-size copy when
     // inlined into a caller with a constant size.
-    if (size <= chunkEnd_ - chunkPos_) {
-      std::memcpy(buffer, chunk_.get() + chunkPos_, size);
-      chunkPos_ += size;
+    if (size <= static_cast<std::size_t>(chunkEnd_ - chunkNext_)) [[likely]] {
+      std::memcpy(buffer, chunkNext_, size);
+      chunkNext_ += size;
       return {size, {}};
     }
     return readAcrossChunks(buffer, size);
@@ -94,6 +94,6 @@ private:
   std::intptr_t handle_ = -1;                // a file descriptor, or a Windows HANDLE
   const char *path_ = nullptr;               // as given to `open`
   std::unique_ptr<char[], FreeChunk> chunk_; // null when it could not be had
-  std::size_t chunkPos_ = 0;
-  std::size_t chunkEnd_ = 0;
+  const char *chunkNext_ = nullptr; // the next byte to hand out, in the chunk
+  const char *chunkEnd_ = nullptr;  // the end of what the chunk holds
 };
