@@ -120,4 +120,21 @@ TEST(FileTest, MovedFileGoesOnWhereItWas) {
   }
 }
 
+// A chunk starts at the first page boundary in the memory set aside for it,
+// which holds a page less a byte more than the chunk: the offset is 0 for an
+// address on a boundary, and never a whole page.
+TEST(FileTest, ChunkStartsAtTheFirstPageBoundary) {
+  constexpr std::uintptr_t page = File::chunkAlignment;
+  static_assert(page == 4096);
+  const struct {
+    std::uintptr_t address;
+    std::size_t offset;
+  } cases[] = {
+      {0, 0},          {page, 0},     {7 * page, 0},           {1, page - 1},
+      {16, page - 16}, {page - 1, 1}, {3 * page + 2048, 2048}, {~std::uintptr_t{0}, 1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(File::alignmentOffset(c.address), c.offset) << c.address;
+}
+
 } // namespace
