@@ -94,6 +94,6 @@ private:
   std::intptr_t handle_ = -1;                // a file descriptor, or a Windows HANDLE
   const char *path_ = nullptr;               // as given to `open`
   std::unique_ptr<char[], FreeChunk> chunk_; // null when it could not be had
-  const char *chunkNext_ = nullptr; // the next byte to hand out, in the chunk
-  const char *chunkEnd_ = nullptr;  // the end of what the chunk holds
+  const char *chunkNext_ = nullptr;          // the next byte to hand out, in the chunk
+  const char *chunkEnd_ = nullptr;           // the end of what the chunk holds
 };
