@@ -112,9 +112,12 @@ std::string encode(char32_t c) {
   return out;
 }
 
-/// Each byte of `bytes` as a backslash and three octal digits.
-std::string inOctal(const std::string &bytes) {
-  std::string out;
+/// `before`, each byte of `bytes` as a backslash and three octal digits, and
+/// `after`, in double quotes.
+std::string quotedInOctal(const std::string &before, const std::string &bytes,
+                          const std::string &after = "") {
+  std::string out = "\"";
+  out += before;
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     out += '\\';
@@ -122,6 +125,8 @@ std::string inOctal(const std::string &bytes) {
     out += static_cast<char>('0' + (byte >> 3 & 7));
     out += static_cast<char>('0' + (byte & 7));
   }
+  out += after;
+  out += '"';
   return out;
 }
 
@@ -176,14 +181,13 @@ TEST(QuoteTest, CharactersAtEveryBoundaryOfTheUtf8Forms) {
     const std::string character = encode(c.c);
     for (const auto &[before, after] : {std::pair{"", ""}, {"a", "z"}}) {
       const std::string path = before + character + after;
-      const std::string shown =
-          c.valid ? path : "\"" + (before + inOctal(character)) + after + "\"";
+      const std::string shown = c.valid ? path : quotedInOctal(before, character, after);
       EXPECT_EQ(quotedPath(path), shown) << std::hex << "U+" << static_cast<unsigned long>(c.c);
     }
   }
   // Overlong forms of U+0000, U+007F, U+07FF and U+FFFF: each byte in octal.
   for (const std::string path : {"\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF"})
-    EXPECT_EQ(quotedPath(path), "\"" + inOctal(path) + "\"") << testing::PrintToString(path);
+    EXPECT_EQ(quotedPath(path), quotedInOctal("", path)) << testing::PrintToString(path);
 }
 
 } // namespace
