@@ -314,9 +314,12 @@ TEST(MainPosixTest, EveryRunThatStartsUnderAMemoryLimitEndsWell) {
     std::cout << "the build cannot link the program static-pie: only the program as built\n";
   const std::pair<const char *, std::optional<unsigned long> ChildLimits::*> kinds[] = {
       {"data", &ChildLimits::dataKiB}, {"address space", &ChildLimits::addressSpaceKiB}};
-  for (const auto &[programName, program] : programs) {
-    for (const auto &[kindName, kind] : kinds) {
-      const std::string what = std::string(programName) + ", " + kindName;
+  for (const auto &programEntry : programs) {
+    for (const auto &kindEntry : kinds) {
+      // Named, not bound: clang 14 captures no structured binding in a lambda.
+      const std::string &program = programEntry.second;
+      const auto kind = kindEntry.second;
+      const std::string what = std::string(programEntry.first) + ", " + kindEntry.first;
       auto run = [&](unsigned long kib, std::size_t which) {
         return runLimited(program, runs[which].args, dir.path().string(), kind, kib);
       };
