@@ -67,7 +67,7 @@ void reportBytes(benchmark::State &state, std::int64_t length) {
 
 void fileLenBench(benchmark::State &state, const std::string &path, std::int64_t length) {
   for (auto _ : state) {
-    auto [counted, err] = fileLen(path);
+    auto [counted, err] = fileLen(path.c_str());
     if (err || counted != length) {
       state.SkipWithError(err ? err.text().c_str() : "wrong length");
       return;

@@ -1,27 +1,55 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <utility>
+#include <string_view>
 
-/// A failure value: one line of text saying what went wrong, or nothing when
-/// the operation it came from succeeded.
+/// Receives, in order, the pieces that make up a text: `context` is the
+/// caller's own, handed back unchanged.
+using PieceSink = void (*)(void *context, std::string_view piece);
+
+/// A failure value: what went wrong, or nothing when the operation it came
+/// from succeeded. It holds no text of its own, only what the text is made
+/// of (fixed texts, the path as the caller holds it, the system's failure
+/// code), so making, copying and returning one needs no memory: a failure is
+/// reported whole even where none is left. The text is formed as it is
+/// printed (`printLine` in os.h), or by `text()`.
 class Error {
 public:
   /// No failure.
-  Error() = default;
+  constexpr Error() = default;
 
-  /// A failure described by `text`, one line without its line feed.
-  explicit Error(std::string text) : text_(std::move(text)), failed_(true) {}
+  /// The program's own failure, described by the fixed `message`: one line
+  /// without its line feed, which must outlive the value (a literal).
+  explicit constexpr Error(const char *message) : what_(message) {}
+
+  /// A failure of the system's `operation` ("open", "read") on `path`, with
+  /// the system's failure code `code` (errno, or a Windows error code). Its
+  /// text is "<operation> <path as quotedPath shows it>: <the system's
+  /// description of code>". Neither string is copied: both must outlive the
+  /// value (the program's path lies in its command line).
+  constexpr Error(const char *operation, const char *path, std::uint32_t code)
+      : what_(operation), path_(path), code_(code) {}
 
   /// True when this is a failure.
-  explicit operator bool() const { return failed_; }
+  explicit operator bool() const { return what_ != nullptr; }
 
-  /// The failure's text; empty when there is no failure.
-  const std::string &text() const { return text_; }
+  /// Hands the failure's text to `sink` in pieces, without the line feed;
+  /// nothing when there is no failure. Needs no memory of its own: each piece
+  /// lies in the strings the value was made from, in constant memory, or
+  /// (the system's description, on Windows) in a buffer that lasts for the
+  /// call of `sink`.
+  void pieces(PieceSink sink, void *context) const;
+
+  /// The failure's text, one line without its line feed; empty when there is
+  /// no failure. Allocates: for tests, and for callers other than the
+  /// program, which prints with `printLine` instead.
+  std::string text() const;
 
 private:
-  std::string text_;
-  bool failed_ = false;
+  const char *what_ = nullptr; // the message, or the operation when there is a path
+  const char *path_ = nullptr; // null for the program's own failures
+  std::uint32_t code_ = 0;
 };
 
 /// A result together with the failure that may have cut it short. When `err`

@@ -230,6 +230,18 @@ TEST_F(FaultInjectionTest, WritesOfOneByteAtATimeMakeWholeLines) {
   }
 }
 
+// The program reads ahead: a file is fetched from the system in 128 KiB
+// reads, not in one read per 128-byte block.
+TEST_F(FaultInjectionTest, FileIsFetchedInChunks) {
+  writeFile(dir / "f1MiB", 1 << 20);
+  Traced traced = runTraced(dir.path().string(), {"f1MiB"});
+  EXPECT_TRUE(gives(traced.outcome, {std::to_string(1 << 20) + "\n"}));
+  // Eight full chunks, then the read at the end.
+  const std::vector<std::string> calls = {"openat", "read", "read", "read", "read",  "read",
+                                          "read",   "read", "read", "read", "close", "writev"};
+  EXPECT_EQ(names(programCalls(traced.calls, "f1MiB")), calls);
+}
+
 TEST_F(FaultInjectionTest, FailedCloseChangesNothing) {
   struct Case {
     std::string path;

@@ -5,21 +5,15 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
-/// The system copies into memory that starts at a page boundary faster, by a
-/// tenth of the whole time for a cached file.
-constexpr std::size_t chunkAlignment = 4096;
-
-} // namespace
-
-File::File(std::intptr_t handle, std::string path, ReadAhead readAhead)
-    : handle_(handle), path_(std::move(path)) {
+// The system copies into memory that starts at a page boundary faster, by a
+// tenth of the whole time for a cached file.
+File::File(std::intptr_t handle, const char *path, ReadAhead readAhead)
+    : handle_(handle), path_(path) {
   if (readAhead == ReadAhead::none)
     return;
   if (auto *memory = static_cast<char *>(std::malloc(chunkSize + chunkAlignment - 1))) {
     auto address = reinterpret_cast<std::uintptr_t>(memory);
-    std::size_t offset = (chunkAlignment - address % chunkAlignment) % chunkAlignment;
+    const std::size_t offset = alignmentOffset(address);
     chunk_ = std::unique_ptr<char[], FreeChunk>(memory + offset, FreeChunk{offset});
   }
 }
@@ -30,10 +24,10 @@ File &File::operator=(File &&other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, -1);
-    path_ = std::move(other.path_);
+    path_ = std::exchange(other.path_, nullptr);
     chunk_ = std::move(other.chunk_);
-    chunkPos_ = std::exchange(other.chunkPos_, 0);
-    chunkEnd_ = std::exchange(other.chunkEnd_, 0);
+    chunkNext_ = std::exchange(other.chunkNext_, nullptr);
+    chunkEnd_ = std::exchange(other.chunkEnd_, nullptr);
   }
   return *this;
 }
@@ -43,7 +37,7 @@ File::~File() { close(); }
 Expected<std::size_t> File::readAcrossChunks(char *buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    if (chunkPos_ == chunkEnd_) {
+    if (chunkNext_ == chunkEnd_) {
       if (!chunk_) {
         auto [got, err] = fetch(buffer + done, size - done);
         if (err)
@@ -58,12 +52,12 @@ Expected<std::size_t> File::readAcrossChunks(char *buffer, std::size_t size) {
         return {0, std::move(err)};
       if (fetched == 0)
         break; // end of file
-      chunkPos_ = 0;
-      chunkEnd_ = fetched;
+      chunkNext_ = chunk_.get();
+      chunkEnd_ = chunk_.get() + fetched;
     }
-    std::size_t n = std::min(size - done, chunkEnd_ - chunkPos_);
-    std::memcpy(buffer + done, chunk_.get() + chunkPos_, n);
-    chunkPos_ += n;
+    std::size_t n = std::min(size - done, static_cast<std::size_t>(chunkEnd_ - chunkNext_));
+    std::memcpy(buffer + done, chunkNext_, n);
+    chunkNext_ += n;
     done += n;
   }
   return {done, {}};

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 
 /// A file open for reading only, read strictly in sequence from its start.
 /// Closed when the object is destroyed; a failure to close is ignored.
@@ -40,9 +39,10 @@ public:
 
   /// Opens the existing file at `path` for reading only: it is never created,
   /// truncated or written. On failure the text is "open <path>: <the system's
-  /// description of the failure>". `ReadAhead::none` lets the tests reach the
-  /// reads without a chunk under no memory limit.
-  static Expected<File> open(const std::string &path, ReadAhead readAhead = ReadAhead::chunk);
+  /// description of the failure>". `path` is not copied: it must outlive the
+  /// file and its failures. `ReadAhead::none` lets the tests reach the reads
+  /// without a chunk under no memory limit.
+  static Expected<File> open(const char *path, ReadAhead readAhead = ReadAhead::chunk);
 
   /// Reads the next `size` bytes of the file into `buffer` and returns how
   /// many it delivered. It waits for slow sources (a pipe, a terminal) until
@@ -51,12 +51,23 @@ public:
   Expected<std::size_t> read(char *buffer, std::size_t size) {
     // Most blocks lie wholly inside the fetched chunk: a fixed-size copy when
     // inlined into a caller with a constant size.
-    if (size <= chunkEnd_ - chunkPos_) {
-      std::memcpy(buffer, chunk_.get() + chunkPos_, size);
-      chunkPos_ += size;
+    if (size <= static_cast<std::size_t>(chunkEnd_ - chunkNext_)) [[likely]] {
+      std::memcpy(buffer, chunkNext_, size);
+      chunkNext_ += size;
       return {size, {}};
     }
     return readAcrossChunks(buffer, size);
+  }
+
+  /// Where the system copies fastest, and so where a chunk starts.
+  static constexpr std::size_t chunkAlignment = 4096;
+
+  /// How many bytes past `address` the next multiple of `chunkAlignment`
+  /// lies: 0 for an aligned address, else 1 to `chunkAlignment - 1`. The
+  /// memory set aside for a chunk holds `chunkAlignment - 1` bytes more than
+  /// the chunk, so that it starts there.
+  static constexpr std::size_t alignmentOffset(std::uintptr_t address) {
+    return (chunkAlignment - address % chunkAlignment) % chunkAlignment;
   }
 
 private:
@@ -69,7 +80,7 @@ private:
   /// Takes ownership of the open `handle` and, for `ReadAhead::chunk`, sets
   /// aside memory for a chunk, starting at a page boundary, without throwing
   /// when there is none to be had.
-  File(std::intptr_t handle, std::string path, ReadAhead readAhead);
+  File(std::intptr_t handle, const char *path, ReadAhead readAhead);
 
   /// `read` for a block that the current chunk does not hold whole.
   Expected<std::size_t> readAcrossChunks(char *buffer, std::size_t size);
@@ -80,9 +91,9 @@ private:
   /// Closes the handle if one is open.
   void close();
 
-  std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
-  std::string path_;
+  std::intptr_t handle_ = -1;                // a file descriptor, or a Windows HANDLE
+  const char *path_ = nullptr;               // as given to `open`
   std::unique_ptr<char[], FreeChunk> chunk_; // null when it could not be had
-  std::size_t chunkPos_ = 0;
-  std::size_t chunkEnd_ = 0;
+  const char *chunkNext_ = nullptr;          // the next byte to hand out, in the chunk
+  const char *chunkEnd_ = nullptr;           // the end of what the chunk holds
 };

@@ -2,7 +2,11 @@
 
 #include "os.h"
 
-Expected<std::int64_t> fileLen(const std::string &filename) {
+#ifdef FILELEN_BLOCK_LOOP_CLONES
+[[gnu::target_clones("avx2", "default")]]
+#endif
+Expected<std::int64_t>
+fileLen(const char *filename) {
   auto [file, err] = File::open(filename);
   if (err) {
     printLine("Could not open file!");

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 /// Size of the blocks in which `fileLen` reads.
 inline constexpr std::size_t blockSize = 128;
@@ -15,5 +14,5 @@ inline constexpr std::size_t blockSize = 128;
 ///
 /// On a failed open it prints "Could not open file!" and returns the open
 /// failure; on a failed read it returns the read failure. In both cases the
-/// length is 0.
-Expected<std::int64_t> fileLen(const std::string &filename);
+/// length is 0. `filename` must outlive the failure, which refers to it.
+Expected<std::int64_t> fileLen(const char *filename);

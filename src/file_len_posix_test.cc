@@ -53,7 +53,7 @@ TEST(FileLenPosixTest, FailureTextsCarryTheSystemDescription) {
   };
   for (const Case &c : cases) {
     CaptureStdout();
-    auto [length, err] = fileLen(c.path);
+    auto [length, err] = fileLen(c.path.c_str());
     GetCapturedStdout();
     EXPECT_EQ(err.text(), c.text);
     EXPECT_EQ(length, 0);
@@ -74,7 +74,7 @@ TEST(FileLenPosixTest, PipeDeliveringInBurstsIsCountedToItsEnd) {
   // Bursts shorter than a block, and one that crosses a block boundary.
   FedFifo writer(fifo, {"abc", "def", std::string(200, 'x'), "g", std::string(93, 'y')},
                  std::chrono::milliseconds(50));
-  auto [length, err] = fileLen(fifo);
+  auto [length, err] = fileLen(fifo.c_str());
   writer.join();
   EXPECT_FALSE(err) << err.text();
   EXPECT_EQ(length, 300);
@@ -107,7 +107,7 @@ TEST(FileLenPosixTest, PipeInBurstsFillsWholeBlocksWithAndWithoutReadAhead) {
       }
       const std::string fifo = (dir / ("fifo" + std::to_string(++serial))).string();
       FedFifo writer(fifo, bursts, std::chrono::milliseconds(20));
-      auto [file, err] = File::open(fifo, readAhead);
+      auto [file, err] = File::open(fifo.c_str(), readAhead);
       ASSERT_FALSE(err) << err.text();
       // Exactly one block: AddressSanitizer reports a read past its end.
       auto block = std::make_unique<char[]>(blockSize);
@@ -158,7 +158,7 @@ TEST(FileLenPosixTest, TerminalIsCountedToItsEndOfInput) {
 
     std::promise<Expected<std::int64_t>> counted;
     std::future<Expected<std::int64_t>> result = counted.get_future();
-    std::thread counter([&] { counted.set_value(fileLen(terminal)); });
+    std::thread counter([&] { counted.set_value(fileLen(terminal.c_str())); });
     // Far longer than reading a few lines ever takes: the bound only turns a
     // count that waits for ever into a failure.
     const bool ended = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
@@ -178,9 +178,9 @@ TEST(FileLenPosixTest, LeavesNoDescriptorOpen) {
   const std::size_t before = openDescriptors();
   CaptureStdout();
   for (int i = 0; i < 200; ++i) {
-    EXPECT_EQ(fileLen((dir / "file").string()).value, 300);
-    EXPECT_TRUE(fileLen(dir.path().string()).err);
-    EXPECT_TRUE(fileLen((dir / "missing").string()).err);
+    EXPECT_EQ(fileLen((dir / "file").string().c_str()).value, 300);
+    EXPECT_TRUE(fileLen(dir.path().string().c_str()).err);
+    EXPECT_TRUE(fileLen((dir / "missing").string().c_str()).err);
   }
   GetCapturedStdout();
   EXPECT_EQ(openDescriptors(), before);

@@ -28,7 +28,7 @@ TEST_F(FileLenTest, CountsEveryByteWhateverTheSize) {
     std::string path = (*dir / ("size" + std::to_string(size))).string();
     writeFile(path, size);
     CaptureStdout();
-    auto [length, err] = fileLen(path);
+    auto [length, err] = fileLen(path.c_str());
     EXPECT_EQ(GetCapturedStdout(), "") << size;
     EXPECT_FALSE(err) << size << ": " << err.text();
     EXPECT_EQ(length, static_cast<std::int64_t>(size));
@@ -40,7 +40,7 @@ TEST_F(FileLenTest, FailedOpenPrintsNoticeAndReturnsOpenFailure) {
   for (std::string path :
        {(*dir / "missing").string(), std::string(), (*dir / "plain" / "below").string()}) {
     CaptureStdout();
-    auto [length, err] = fileLen(path);
+    auto [length, err] = fileLen(path.c_str());
     EXPECT_EQ(GetCapturedStdout(), "Could not open file!\n") << path;
     ASSERT_TRUE(err) << path;
     EXPECT_EQ(length, 0);
@@ -54,7 +54,7 @@ TEST_F(FileLenTest, FailedOpenPrintsNoticeAndReturnsOpenFailure) {
 TEST_F(FileLenTest, DirectoryOpensThenFailsToRead) {
   std::string path = dir->path().string();
   CaptureStdout();
-  auto [length, err] = fileLen(path);
+  auto [length, err] = fileLen(path.c_str());
   EXPECT_EQ(GetCapturedStdout(), "") << "a read failure prints no notice";
   ASSERT_TRUE(err);
   EXPECT_EQ(length, 0);

@@ -41,7 +41,8 @@ TEST(FileLenWin32Test, NameThatIsNotWtf8OpensNothing) {
   };
   for (const Case &c : cases) {
     CaptureStdout();
-    auto [length, err] = fileLen(base + c.name);
+    const std::string path = base + c.name;
+    auto [length, err] = fileLen(path.c_str());
     EXPECT_EQ(GetCapturedStdout(), "Could not open file!\n");
     EXPECT_EQ(length, 0);
     std::string prefix = "open \"" + quotedBase + c.shown + "\": ";
@@ -125,9 +126,9 @@ TEST(FileLenWin32Test, LeavesNoHandleOpen) {
   };
   for (const Case &c : cases) {
     CaptureStdout();
-    fileLen(c.path); // whatever the system sets up once, for a message say
+    fileLen(c.path.c_str()); // whatever the system sets up once, for a message say
     const DWORD before = handleCount();
-    auto [length, err] = fileLen(c.path);
+    auto [length, err] = fileLen(c.path.c_str());
     const DWORD after = handleCount();
     GetCapturedStdout();
     EXPECT_EQ(static_cast<bool>(err), c.fails) << c.name << ": " << err.text();

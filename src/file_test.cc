@@ -63,7 +63,8 @@ TEST(FileTest, ReadsDeliverTheFileInOrderWhereverTheyFallAgainstTheChunks) {
     for (File::ReadAhead readAhead : {File::ReadAhead::chunk, File::ReadAhead::none}) {
       const std::string what =
           std::string(c.name) + (readAhead == File::ReadAhead::none ? ", no read-ahead" : "");
-      auto [file, err] = File::open(path.string(), readAhead);
+      const std::string name = path.string();
+      auto [file, err] = File::open(name.c_str(), readAhead);
       ASSERT_FALSE(err) << what << ": " << err.text();
       const std::string read = readAll(file, c.reads, what);
       EXPECT_EQ(read.size(), expected.size()) << what;
@@ -96,14 +97,15 @@ TEST(FileTest, MovedFileGoesOnWhereItWas) {
       EXPECT_FALSE(err) << what << ": " << err.text();
       read.append(block, 0, got);
     };
+    const std::string name = path.string(), otherName = (dir / "other").string();
     File kept;
     {
-      auto [first, err] = File::open(path.string(), readAhead);
+      auto [first, err] = File::open(name.c_str(), readAhead);
       ASSERT_FALSE(err) << err.text();
       readSome(first);
       File second(std::move(first));
       readSome(second);
-      auto [third, otherErr] = File::open((dir / "other").string(), readAhead);
+      auto [third, otherErr] = File::open(otherName.c_str(), readAhead);
       ASSERT_FALSE(otherErr) << otherErr.text();
       third = std::move(second);
       readSome(third);
@@ -116,6 +118,23 @@ TEST(FileTest, MovedFileGoesOnWhereItWas) {
     EXPECT_EQ(read.size(), expected.size()) << what;
     EXPECT_TRUE(read == expected) << what << ": other bytes than the file holds";
   }
+}
+
+// A chunk starts at the first page boundary in the memory set aside for it,
+// which holds a page less a byte more than the chunk: the offset is 0 for an
+// address on a boundary, and never a whole page.
+TEST(FileTest, ChunkStartsAtTheFirstPageBoundary) {
+  constexpr std::uintptr_t page = File::chunkAlignment;
+  static_assert(page == 4096);
+  const struct {
+    std::uintptr_t address;
+    std::size_t offset;
+  } cases[] = {
+      {0, 0},          {page, 0},     {7 * page, 0},           {1, page - 1},
+      {16, page - 16}, {page - 1, 1}, {3 * page + 2048, 2048}, {~std::uintptr_t{0}, 1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(File::alignmentOffset(c.address), c.offset) << c.address;
 }
 
 } // namespace

@@ -17,14 +17,19 @@ bool keepsItsForm(std::u16string_view path) {
          startsWith(path, u"\\??\\");
 }
 
-std::u16string longPathName(std::u16string_view path, std::u16string_view full) {
+LongPathParts longPathParts(std::u16string_view path, std::u16string_view full) {
   if (full.size() < maxPath)
-    return std::u16string(path);
+    return {{}, path};
   if (startsWith(full, u"\\\\.\\"))
-    return u"\\\\?\\" + std::u16string(full.substr(4));
+    return {u"\\\\?\\", full.substr(4)};
   if (startsWith(full, u"\\\\?\\"))
-    return std::u16string(full);
+    return {{}, full};
   if (startsWith(full, u"\\\\"))
-    return u"\\\\?\\UNC\\" + std::u16string(full.substr(2));
-  return u"\\\\?\\" + std::u16string(full);
+    return {u"\\\\?\\UNC\\", full.substr(2)};
+  return {u"\\\\?\\", full};
+}
+
+std::u16string longPathName(std::u16string_view path, std::u16string_view full) {
+  const auto [prefix, rest] = longPathParts(path, full);
+  return std::u16string(prefix) + std::u16string(rest);
 }

@@ -23,3 +23,11 @@ bool keepsItsForm(std::u16string_view path);
 /// their usual meaning; a longer one becomes its \\?\ form, which has no
 /// length limit: \\?\C:\..., \\?\UNC\server\share\..., or \\?\ for \\.\.
 std::u16string longPathName(std::u16string_view path, std::u16string_view full);
+
+/// `longPathName(path, full)` in two parts, `prefix` then `rest`, each lying
+/// in constant memory, `path` or `full`: it needs no memory of its own.
+struct LongPathParts {
+  std::u16string_view prefix;
+  std::u16string_view rest;
+};
+LongPathParts longPathParts(std::u16string_view path, std::u16string_view full);

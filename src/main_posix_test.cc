@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <spawn.h>
@@ -20,6 +24,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -237,23 +242,131 @@ TEST(MainPosixTest, OddStandardOutputs) {
   }
 }
 
+/// The smallest limit, to 4 KiB, set through `limit` at which `holds` is
+/// true of the limit, taking it to be true at every limit above one where it
+/// is, and true at 1 GiB.
+unsigned long smallestLimitKiB(const std::function<bool(unsigned long)> &holds) {
+  unsigned long low = 0, high = 1 << 20; // 1 GiB: always enough
+  EXPECT_TRUE(holds(high));
+  while (high - low > 4) {
+    unsigned long middle = low + (high - low) / 2;
+    (holds(middle) ? high : low) = middle;
+  }
+  return high;
+}
+
+/// `program` run with `args` in `dir` with `limit` set to `kib`.
+PosixOutcome runLimited(const std::string &program, const std::vector<std::string> &args,
+                        const std::string &dir, std::optional<unsigned long> ChildLimits::*limit,
+                        unsigned long kib) {
+  ChildLimits limits;
+  limits.*limit = kib;
+  return runProgram(program, args, dir, StdoutTo::capture, {}, limits);
+}
+
 /// The smallest limit, to 4 KiB, set through `limit` under which the program
 /// still starts and prints its line when given no argument. Memory for a
 /// large read-ahead is not left over there.
 unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::*limit) {
   const std::string line = "Program doesn't have any arguments. Please pass argument\n";
-  auto runs = [&](unsigned long kib) {
-    ChildLimits limits;
-    limits.*limit = kib;
-    return runProgram(programPath(), {}, "/", StdoutTo::capture, {}, limits).out == line;
+  return smallestLimitKiB([&](unsigned long kib) {
+    return runLimited(programPath(), {}, "/", limit, kib).out == line;
+  });
+}
+
+/// Whether a run reached `main`, whose first act is to ignore SIGPIPE (see
+/// `startUp`): the child starts with it at its default. A run that ended
+/// without it ended in the loader's or the C library's start-up, before any
+/// code of the program's own ran.
+bool reachedMain(const PosixOutcome &outcome) {
+  return (outcome.ignoredAtEnd >> (SIGPIPE - 1) & 1) != 0;
+}
+
+// Under any data or address-space limit under which the program starts, each
+// outcome ends with status 0, nothing on standard error and the lines it
+// prints whole: as the distributions build it (dynamically linked) and as the
+// release does (static-pie). The limits tried are every 4 KiB from below the
+// least under which the program starts to a chunk of read-ahead above the
+// least under which every run prints all of its lines: all that the program
+// needs memory for lies between (its start-up, its read-ahead and, in a
+// faulty build, its failure texts); above, nothing it does changes.
+TEST(MainPosixTest, EveryRunThatStartsUnderAMemoryLimitEndsWell) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#endif
+  SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
+  ScratchDir dir;
+  writeFile(dir / "f300", 300);
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } runs[] = {
+      {{}, "Program doesn't have any arguments. Please pass argument\n"},
+      {{"f300"}, "300\n"},
+      {{"missing"},
+       "Could not open file!\nopen missing: " + describe(SystemFailure::notFound) + "\n"},
+      {{"."}, "read .: " + describe(SystemFailure::isDirectory) + "\n"},
   };
-  unsigned long low = 0, high = 1 << 20; // 1 GiB: always enough
-  EXPECT_TRUE(runs(high));
-  while (high - low > 4) {
-    unsigned long middle = low + (high - low) / 2;
-    (runs(middle) ? high : low) = middle;
+  std::vector<std::pair<const char *, std::string>> programs = {{"as built", programPath()}};
+  if (!staticProgramPath().empty())
+    programs.push_back({"static-pie", staticProgramPath()});
+  else
+    std::cout << "the build cannot link the program static-pie: only the program as built\n";
+  const std::pair<const char *, std::optional<unsigned long> ChildLimits::*> kinds[] = {
+      {"data", &ChildLimits::dataKiB}, {"address space", &ChildLimits::addressSpaceKiB}};
+  for (const auto &programEntry : programs) {
+    for (const auto &kindEntry : kinds) {
+      // Named, not bound: clang 14 captures no structured binding in a lambda.
+      const std::string &program = programEntry.second;
+      const auto kind = kindEntry.second;
+      const std::string what = std::string(programEntry.first) + ", " + kindEntry.first;
+      auto run = [&](unsigned long kib, std::size_t which) {
+        return runLimited(program, runs[which].args, dir.path().string(), kind, kib);
+      };
+      const unsigned long starts =
+          smallestLimitKiB([&](unsigned long kib) { return reachedMain(run(kib, 0)); });
+      const unsigned long allWell = smallestLimitKiB([&](unsigned long kib) {
+        for (std::size_t which = 0; which < std::size(runs); ++which)
+          if (!gives(run(kib, which), {runs[which].out}))
+            return false;
+        return true;
+      });
+      const unsigned long from = starts > 32 ? starts - 32 : 4;
+      // Past the read-ahead's chunk of 128 KiB and the memory it is set aside in.
+      const unsigned long to = std::max(starts, allWell) + 128 + 32;
+      int started = 0, notStarted = 0, failed = 0;
+      for (unsigned long kib = from; kib <= to; kib += 4) {
+        for (std::size_t which = 0; which < std::size(runs); ++which) {
+          const PosixOutcome outcome = run(kib, which);
+          if (!reachedMain(outcome)) {
+            ++notStarted;
+            EXPECT_EQ(outcome.out, "") << what << ", " << kib << " KiB: output from before main";
+            continue;
+          }
+          ++started;
+          const std::string &full = runs[which].out;
+          const std::string whole = outcome.out.substr(0, outcome.out.rfind('\n') + 1);
+          if (gives(outcome, {full.substr(0, whole.size())}) && whole == outcome.out)
+            continue;
+          // The first few in full; the rest counted.
+          if (++failed <= 5)
+            ADD_FAILURE() << what << ", " << kib << " KiB, "
+                          << testing::PrintToString(runs[which].args) << ": status "
+                          << outcome.status << ", standard error "
+                          << testing::PrintToString(outcome.err) << ", standard output "
+                          << testing::PrintToString(outcome.out);
+        }
+      }
+      // Where all is well, every run is seen to reach main.
+      for (std::size_t which = 0; which < std::size(runs); ++which)
+        EXPECT_TRUE(reachedMain(run(to, which)))
+            << what << ": a run that ends well is not seen to reach main";
+      EXPECT_EQ(failed, 0) << what << ": runs that reached main and did not end well";
+      std::cout << what << ": " << from << " to " << to << " KiB in 4 KiB steps, " << started
+                << " runs reached main (" << failed << " of them failed), " << notStarted
+                << " ended before it; all ends well from " << allWell << " KiB\n";
+    }
   }
-  return high;
 }
 
 TEST(MainPosixTest, ResourceLimits) {

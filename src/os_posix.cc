@@ -1,7 +1,5 @@
 #include "os.h"
 
-#include "quote.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 // Without it a 32-bit build cannot open files of 2 GiB or more.
 static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
@@ -24,28 +23,42 @@ template <class Op> auto retryInterrupted(Op op) {
   return result;
 }
 
-Error systemError(const char *operation, const std::string &path) {
-  const int code = errno; // before the allocations below can change it
-  return Error(std::string(operation) + " " + quotedPath(path) + ": " + std::strerror(code));
-}
+/// A line gathered from its pieces, in place: each piece stays where it
+/// lies. The pieces are handed over in one write request, or, for a line of
+/// more pieces than one request takes (a name with hundreds of bytes shown
+/// escaped), in as few as they fit in.
+class Line {
+public:
+  static void add(void *line, std::string_view piece) { static_cast<Line *>(line)->add(piece); }
 
-} // namespace
+  void add(std::string_view piece) {
+    if (piece.empty())
+      return;
+    if (count_ == maxParts)
+      write();
+    parts_[count_++] = {const_cast<char *>(piece.data()), piece.size()};
+  }
 
-std::optional<std::string> startUp(int argc, char **argv) {
-  // A closed pipe or a file over the size limit fails the write instead.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  if (argc < 2)
-    return std::nullopt;
-  return argv[1];
-}
+  /// Ends the line with its line feed, and writes what is left of it.
+  void end() {
+    add("\n");
+    write();
+  }
 
-// Allocates nothing, so that a line is written even under a memory limit.
-void printLine(std::string_view text) {
-  char lineFeed = '\n';
-  iovec parts[] = {{const_cast<char *>(text.data()), text.size()}, {&lineFeed, 1}};
-  iovec *next = parts;
-  int count = 2;
+private:
+  // Linux's IOV_MAX: a request of more parts fails.
+  static constexpr int maxParts = 1024;
+
+  /// Writes the parts gathered so far, as `printLine` says.
+  void write();
+
+  iovec parts_[maxParts];
+  int count_ = 0;
+};
+
+void Line::write() {
+  iovec *next = parts_;
+  int count = std::exchange(count_, 0);
   while (count > 0) {
     ssize_t written = retryInterrupted([&] { return ::writev(STDOUT_FILENO, next, count); });
     if (written == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -70,17 +83,44 @@ void printLine(std::string_view text) {
   }
 }
 
-Expected<File> File::open(const std::string &path, ReadAhead readAhead) {
-  int fd = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+} // namespace
+
+const char *startUp(int argc, char **argv) {
+  // A closed pipe or a file over the size limit fails the write instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  return argc < 2 ? nullptr : argv[1];
+}
+
+void printLine(std::string_view text) {
+  Line line;
+  line.add(text);
+  line.end();
+}
+
+void printLine(const Error &err) {
+  Line line;
+  err.pieces(Line::add, &line);
+  line.end();
+}
+
+void describeSystemFailure(std::uint32_t code, PieceSink sink, void *context) {
+  // The C library's own text, for the codes the calls here give; the C
+  // locale's, as the program never sets another.
+  sink(context, std::strerror(static_cast<int>(code)));
+}
+
+Expected<File> File::open(const char *path, ReadAhead readAhead) {
+  int fd = retryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd == -1)
-    return {File(), systemError("open", path)};
+    return {File(), Error("open", path, static_cast<std::uint32_t>(errno))};
   return {File(fd, path, readAhead), {}};
 }
 
 Expected<std::size_t> File::fetch(char *into, std::size_t size) {
   ssize_t got = retryInterrupted([&] { return ::read(static_cast<int>(handle_), into, size); });
   if (got == -1)
-    return {0, systemError("read", path_)};
+    return {0, Error("read", path_, static_cast<std::uint32_t>(errno))};
   return {static_cast<std::size_t>(got), {}};
 }
 

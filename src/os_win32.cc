@@ -1,11 +1,14 @@
 #include "os.h"
 
 #include "long_path.h"
-#include "quote.h"
 #include "wtf8.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -19,35 +22,24 @@ extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env, int ex
 
 namespace {
 
-// Windows' wide strings are UTF-16 in wchar_t; the portable conversions take
-// char16_t.
-std::u16string toU16(std::wstring_view text) { return {text.begin(), text.end()}; }
-std::wstring toWide(std::u16string_view text) { return {text.begin(), text.end()}; }
-
-/// The system's description of error `code`, on one line.
-std::string describe(DWORD code) {
-  wchar_t *message = nullptr;
-  // The width mask turns the message's own line breaks into spaces.
-  DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                         FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                     nullptr, code, 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
-  if (length == 0)
-    return "error " + std::to_string(code);
-  std::wstring_view text(message, length);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.remove_suffix(1);
-  std::string line = toWtf8(toU16(text));
-  LocalFree(message);
-  for (char &c : line) // a break the message insists on
-    if (c == '\r' || c == '\n')
-      c = ' ';
-  return line;
+/// Memory from the heap, freed with the object; null when none was to be had.
+template <class T> using Buffer = std::unique_ptr<T[], decltype(&std::free)>;
+template <class T> Buffer<T> allocate(std::size_t count) {
+  return {static_cast<T *>(std::malloc(count * sizeof(T))), &std::free};
 }
 
-Error systemError(const char *operation, const std::string &path, DWORD code) {
-  return Error(std::string(operation) + " " + quotedPath(path) + ": " + describe(code));
-}
+/// Windows' wide strings are UTF-16 in wchar_t; the portable conversions take
+/// char16_t, of the same size and form.
+const char16_t *asU16(const wchar_t *text) { return reinterpret_cast<const char16_t *>(text); }
+const wchar_t *asWide(const char16_t *text) { return reinterpret_cast<const wchar_t *>(text); }
+
+/// The longest command line the system passes on (CreateProcess' limit), in
+/// UTF-16 units: the first argument is shorter still.
+constexpr std::size_t commandLineUnits = 32767;
+
+/// The first argument as WTF-8: set aside when the program is loaded, so that
+/// converting it needs no memory from the heap.
+char firstArgument[3 * commandLineUnits + 1];
 
 /// The flags of every open: directories open too (reading them then fails),
 /// the file is read in sequence, and a named pipe's server may identify the
@@ -57,26 +49,54 @@ constexpr DWORD openFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SC
 
 HANDLE nativeHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-/// The name under which CreateFileW finds `path`: see `longPathName`.
-std::wstring systemName(std::u16string_view path) {
-  std::wstring given = toWide(path);
+/// Opens `path`, a name as the system takes it (UTF-16, ended by a null),
+/// under the name CreateFileW finds it by (see `longPathName`). Returns
+/// INVALID_HANDLE_VALUE, with the system's failure code set, on failure; a
+/// name whose full form needs memory that cannot be had fails with
+/// ERROR_NOT_ENOUGH_MEMORY.
+HANDLE openByName(std::u16string_view path) {
+  // Other programs may go on reading, writing, renaming or deleting the file
+  // while it is measured.
+  const auto open = [](const char16_t *name) {
+    return CreateFileW(asWide(name), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, openFlags, nullptr);
+  };
   if (keepsItsForm(path))
-    return given;
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH, full.data(), nullptr);
+    return open(path.data());
+  wchar_t shortFull[MAX_PATH];
+  Buffer<wchar_t> longFull(nullptr, &std::free);
+  const wchar_t *full = shortFull;
+  DWORD length = GetFullPathNameW(asWide(path.data()), MAX_PATH, shortFull, nullptr);
   if (length >= MAX_PATH) {
-    full.resize(length);
-    length = GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
+    const DWORD room = length;
+    if (!(longFull = allocate<wchar_t>(room))) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return INVALID_HANDLE_VALUE;
+    }
+    length = GetFullPathNameW(asWide(path.data()), room, longFull.get(), nullptr);
+    if (length >= room)
+      length = 0;
+    full = longFull.get();
   }
-  if (length == 0 || length >= full.size())
-    return given; // left for CreateFileW to report
-  full.resize(length);
-  return toWide(longPathName(path, toU16(full)));
+  if (length == 0)
+    return open(path.data()); // left for CreateFileW to report
+  const auto [prefix, rest] = longPathParts(path, {asU16(full), length});
+  if (rest.data() == path.data())
+    return open(path.data());
+  Buffer<char16_t> name = allocate<char16_t>(prefix.size() + rest.size() + 1);
+  if (!name) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  prefix.copy(name.get(), prefix.size());
+  rest.copy(name.get() + prefix.size(), rest.size());
+  name[prefix.size() + rest.size()] = u'\0';
+  return open(name.get());
 }
 
 /// Reads up to `size` bytes from `handle` into `into`; 0 at the end of the data.
-Expected<std::size_t> readSome(HANDLE handle, char *into, std::size_t size,
-                               const std::string &path) {
+Expected<std::size_t> readSome(HANDLE handle, char *into, std::size_t size, const char *path) {
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(handle, into, static_cast<DWORD>(size), &got, nullptr)) {
@@ -84,7 +104,7 @@ Expected<std::size_t> readSome(HANDLE handle, char *into, std::size_t size,
       // A pipe ends when its writer closes it or disconnects it.
       if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED)
         return {0, {}};
-      return {0, systemError("read", path, code)};
+      return {0, Error("read", path, code)};
     }
     // On a pipe, 0 bytes is a zero-length message, not the end.
     if (got > 0 || GetFileType(handle) != FILE_TYPE_PIPE)
@@ -94,7 +114,7 @@ Expected<std::size_t> readSome(HANDLE handle, char *into, std::size_t size,
 
 } // namespace
 
-std::optional<std::string> startUp(int, char **) {
+const char *startUp(int, char **) {
   // A drive without its medium fails the open instead of asking in a dialog.
   SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
   // The narrow arguments are in the ANSI code page, which cannot hold every
@@ -105,36 +125,55 @@ std::optional<std::string> startUp(int, char **) {
   wchar_t **environment = nullptr;
   CrtStartupInfo info = {0};
   if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || wide == nullptr || count < 2)
-    return std::nullopt;
-  return toWtf8(toU16(wide[1]));
+    return nullptr;
+  const std::u16string_view argument(asU16(wide[1]));
+  if (argument.size() >= commandLineUnits)
+    return nullptr; // longer than any command line the system passes on
+  firstArgument[toWtf8(argument, firstArgument)] = '\0';
+  return firstArgument;
 }
 
-void printLine(std::string_view text) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE)
-    return;
-  std::string line;
-  line.reserve(text.size() + 1);
-  line.append(text);
-  line.push_back('\n');
-  // A console shows UTF-16 whatever its code page. WriteConsoleW needs only
-  // write access, and fails on anything but a console.
-  std::u16string utf16;
-  fromWtf8(line, utf16);
-  const std::wstring wide = toWide(utf16);
-  DWORD written = 0;
-  if (WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
-    return;
-  // Files and pipes get the bytes unchanged: "\n" stays a lone line feed.
-  const char *next = line.data();
-  DWORD left = static_cast<DWORD>(line.size());
+namespace {
+
+/// Writes `size` bytes of the WTF-8 `text` to the console `out`, as UTF-16:
+/// a console shows UTF-16 whatever its code page. Returns false when `out` is
+/// not a console (WriteConsoleW needs only write access, and fails on
+/// anything else). A line too long for the memory left goes in pieces.
+bool writeConsole(HANDLE out, const char *text, std::size_t size) {
+  char16_t units[1024];
+  Buffer<char16_t> whole = allocate<char16_t>(size);
+  for (bool first = true; size > 0;) {
+    // A piece does not end inside a character.
+    std::size_t piece = whole ? size : std::min(size, sizeof units / sizeof units[0]);
+    std::size_t cut = piece;
+    while (cut > 0 && cut < size && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+      --cut;
+    if (cut > 0)
+      piece = cut;
+    char16_t *into = whole ? whole.get() : units;
+    const std::size_t length = fromWtf8({text, piece}, into).size;
+    DWORD written = 0;
+    if (!WriteConsoleW(out, asWide(into), static_cast<DWORD>(length), &written, nullptr) && first)
+      return false;
+    first = false;
+    text += piece;
+    size -= piece;
+  }
+  return true;
+}
+
+/// Writes `size` bytes at `text` to `out`, a file or a pipe, unchanged: "\n"
+/// stays a lone line feed.
+void writeBytes(HANDLE out, const char *text, std::size_t size) {
+  DWORD left = static_cast<DWORD>(size);
   DWORD piece = left;
+  DWORD written = 0;
   while (left > 0) {
-    const DWORD size = left < piece ? left : piece;
-    if (!WriteFile(out, next, size, &written, nullptr))
+    const DWORD tried = left < piece ? left : piece;
+    if (!WriteFile(out, text, tried, &written, nullptr))
       return;
     if (written > 0) {
-      next += written;
+      text += written;
       left -= written;
       piece = left;
       continue;
@@ -145,24 +184,106 @@ void printLine(std::string_view text) {
     // the reader is given a moment before the next try.
     if (GetFileType(out) != FILE_TYPE_PIPE)
       return;
-    if (size > 1)
-      piece = size / 2;
+    if (tried > 1)
+      piece = tried / 2;
     else
       Sleep(1);
   }
 }
 
-Expected<File> File::open(const std::string &path, ReadAhead readAhead) {
-  std::u16string name;
-  if (!fromWtf8(path, name))
-    return {File(), systemError("open", path, ERROR_NO_UNICODE_TRANSLATION)};
-  // Other programs may go on reading, writing, renaming or deleting the file
-  // while it is measured.
-  HANDLE handle = CreateFileW(systemName(name).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, openFlags, nullptr);
+/// Writes the line that `pieces` hands to its sink, and a line feed, to
+/// standard output in one write: gathered in memory from the heap, or, when
+/// none is to be had, in pieces through a buffer of its own.
+void writeLine(void (*pieces)(const void *what, PieceSink sink, void *context), const void *what) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE)
+    return;
+  struct Gathered {
+    HANDLE out;
+    char *data;
+    std::size_t size, room;
+    void flush() {
+      if (!writeConsole(out, data, size))
+        writeBytes(out, data, size);
+      size = 0;
+    }
+  };
+  std::size_t length = 1; // the line feed
+  pieces(
+      what,
+      [](void *context, std::string_view piece) {
+        *static_cast<std::size_t *>(context) += piece.size();
+      },
+      &length);
+  char fallback[4096];
+  Buffer<char> whole = allocate<char>(length);
+  Gathered line = {out, whole ? whole.get() : fallback, 0, whole ? length : sizeof fallback};
+  const auto add = [](void *context, std::string_view piece) {
+    auto &gathered = *static_cast<Gathered *>(context);
+    while (!piece.empty()) {
+      if (gathered.size == gathered.room)
+        gathered.flush();
+      const std::size_t taken = std::min(piece.size(), gathered.room - gathered.size);
+      piece.copy(gathered.data + gathered.size, taken);
+      gathered.size += taken;
+      piece.remove_prefix(taken);
+    }
+  };
+  pieces(what, add, &line);
+  add(&line, "\n");
+  line.flush();
+}
+
+} // namespace
+
+void printLine(std::string_view text) {
+  writeLine([](const void *what, PieceSink sink,
+               void *context) { sink(context, *static_cast<const std::string_view *>(what)); },
+            &text);
+}
+
+void printLine(const Error &err) {
+  writeLine([](const void *what, PieceSink sink,
+               void *context) { static_cast<const Error *>(what)->pieces(sink, context); },
+            &err);
+}
+
+void describeSystemFailure(std::uint32_t code, PieceSink sink, void *context) {
+  wchar_t message[1024];
+  // The width mask turns the message's own line breaks into spaces.
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+      nullptr, code, 0, message, sizeof message / sizeof message[0], nullptr);
+  while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n' ||
+                        message[length - 1] == L' '))
+    --length;
+  if (length == 0) {
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number, code).ptr;
+    sink(context, "error ");
+    sink(context, {number, static_cast<std::size_t>(end - number)});
+    return;
+  }
+  char line[3 * sizeof message / sizeof message[0]];
+  const std::size_t size = toWtf8({asU16(message), length}, line);
+  for (std::size_t i = 0; i < size; ++i) // a break the message insists on
+    if (line[i] == '\r' || line[i] == '\n')
+      line[i] = ' ';
+  sink(context, {line, size});
+}
+
+Expected<File> File::open(const char *path, ReadAhead readAhead) {
+  const std::string_view given(path);
+  Buffer<char16_t> name = allocate<char16_t>(given.size() + 1);
+  if (!name)
+    return {File(), Error("open", path, ERROR_NOT_ENOUGH_MEMORY)};
+  const auto [length, valid] = fromWtf8(given, name.get());
+  if (!valid)
+    return {File(), Error("open", path, ERROR_NO_UNICODE_TRANSLATION)};
+  name[length] = u'\0';
+  HANDLE handle = openByName({name.get(), length});
   if (handle == INVALID_HANDLE_VALUE)
-    return {File(), systemError("open", path, GetLastError())};
+    return {File(), Error("open", path, GetLastError())};
   return {File(reinterpret_cast<std::intptr_t>(handle), path, readAhead), {}};
 }
 

@@ -1,5 +1,6 @@
 #include "quote.h"
 
+#include <array>
 #include <cstddef>
 
 namespace {
@@ -61,46 +62,67 @@ bool needsQuotes(std::string_view path) {
   return false;
 }
 
-void appendOctal(std::string &out, unsigned char byte) {
-  out.push_back('\\');
-  out.push_back(static_cast<char>('0' + (byte >> 6)));
-  out.push_back(static_cast<char>('0' + (byte >> 3 & 7)));
-  out.push_back(static_cast<char>('0' + (byte & 7)));
+/// The octal escape of every byte: "\000" to "\377", four characters each.
+constexpr auto octalEscapes = [] {
+  std::array<char, 256 * 4> table{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    table[byte * 4] = '\\';
+    table[byte * 4 + 1] = static_cast<char>('0' + (byte >> 6));
+    table[byte * 4 + 2] = static_cast<char>('0' + (byte >> 3 & 7));
+    table[byte * 4 + 3] = static_cast<char>('0' + (byte & 7));
+  }
+  return table;
+}();
+
+std::string_view octal(char byte) {
+  return {octalEscapes.data() + static_cast<unsigned char>(byte) * 4, 4};
 }
 
 } // namespace
 
-std::string quotedPath(std::string_view path) {
-  if (!needsQuotes(path))
-    return std::string(path);
-  std::string out;
-  out.reserve(path.size() + 2);
-  out.push_back('"');
+void showPath(std::string_view path, PieceSink sink, void *context) {
+  if (!needsQuotes(path)) {
+    sink(context, path);
+    return;
+  }
+  static constexpr std::string_view quote = "\"";
+  sink(context, quote);
+  std::size_t run = 0; // where the characters shown as they are began
   for (std::size_t i = 0; i < path.size();) {
     const std::size_t length = characterLength(path.substr(i));
-    if (length == 0) {
-      appendOctal(out, static_cast<unsigned char>(path[i]));
-      ++i;
-      continue;
-    }
-    const std::string_view character = path.substr(i, length);
-    i += length;
-    if (!isControl(character)) {
-      if (character == "\"" || character == "\\")
-        out.push_back('\\');
-      out.append(character);
-      continue;
-    }
-    static constexpr std::string_view named = "\a\b\t\n\v\f\r", letters = "abtnvfr";
+    const std::string_view character = path.substr(i, length == 0 ? 1 : length);
+    // The escape that stands for the character, or nothing when it is shown
+    // as it is.
+    static constexpr std::string_view named = "\a\b\t\n\v\f\r\"\\",
+                                      escapes = "\\a\\b\\t\\n\\v\\f\\r\\\"\\\\";
+    std::string_view escape;
     const std::size_t which = length == 1 ? named.find(character[0]) : std::string_view::npos;
-    if (which != std::string_view::npos) {
-      out.push_back('\\');
-      out.push_back(letters[which]);
-    } else {
-      for (char byte : character)
-        appendOctal(out, static_cast<unsigned char>(byte));
+    if (which != std::string_view::npos)
+      escape = escapes.substr(which * 2, 2);
+    else if (length == 0 || isControl(character))
+      escape = octal(character[0]);
+    if (escape.empty()) {
+      i += length;
+      continue;
     }
+    sink(context, path.substr(run, i - run));
+    sink(context, escape);
+    if (length == 2) // a C1 control: both of its bytes in octal
+      sink(context, octal(character[1]));
+    i += character.size();
+    run = i;
   }
-  out.push_back('"');
+  sink(context, path.substr(run));
+  sink(context, quote);
+}
+
+std::string quotedPath(std::string_view path) {
+  std::string out;
+  showPath(
+      path,
+      [](void *context, std::string_view piece) {
+        static_cast<std::string *>(context)->append(piece);
+      },
+      &out);
   return out;
 }

@@ -4,6 +4,8 @@
 // printing it as given could break the line, act on a terminal or mislead, in
 // a quoted form.
 
+#include "error.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,3 +19,7 @@
 /// `"d\n42\n"` or `"\033[31m"`: the result is one line of valid UTF-8 without
 /// control characters, and reads back to exactly the bytes of `path`.
 std::string quotedPath(std::string_view path);
+
+/// `quotedPath(path)` handed to `sink` in pieces, without memory of its own:
+/// each piece lies in `path` or in constant memory.
+void showPath(std::string_view path, PieceSink sink, void *context);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -86,6 +87,107 @@ TEST(QuoteTest, ControlsInvalidBytesAndALeadingQuoteAreQuoted) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(quotedPath(c.path), c.shown) << testing::PrintToString(c.path);
+}
+
+/// The UTF-8 form of the code point `c`, also of those UTF-8 has no form for
+/// (surrogates, past U+10FFFF): the bytes the usual encoding gives them.
+std::string encode(char32_t c) {
+  std::string out;
+  auto byte = [&](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+  if (c < 0x80) {
+    byte(c);
+  } else if (c < 0x800) {
+    byte(0xC0 | c >> 6);
+    byte(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    byte(0xE0 | c >> 12);
+    byte(0x80 | (c >> 6 & 0x3F));
+    byte(0x80 | (c & 0x3F));
+  } else {
+    byte(0xF0 | c >> 18);
+    byte(0x80 | (c >> 12 & 0x3F));
+    byte(0x80 | (c >> 6 & 0x3F));
+    byte(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+/// `before`, each byte of `bytes` as a backslash and three octal digits, and
+/// `after`, in double quotes.
+std::string quotedInOctal(const std::string &before, const std::string &bytes,
+                          const std::string &after = "") {
+  std::string out = "\"";
+  out += before;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += '\\';
+    out += static_cast<char>('0' + (byte >> 6));
+    out += static_cast<char>('0' + (byte >> 3 & 7));
+    out += static_cast<char>('0' + (byte & 7));
+  }
+  out += after;
+  out += '"';
+  return out;
+}
+
+// Every boundary of the UTF-8 forms, where a lead byte's range or the range
+// of the byte after it changes, and the characters beside it.
+TEST(QuoteTest, CharactersAtEveryBoundaryOfTheUtf8Forms) {
+  struct Case {
+    char32_t c;
+    bool valid; // shown as it is; else each byte in octal
+  } cases[] = {
+      // One byte to two; the C1 controls (C2 80 to C2 9F).
+      {0x7E, true},
+      {0x7F, false},
+      {0x80, false},
+      {0x9F, false},
+      {0xA0, true},
+      {0xFF, true},
+      // Two bytes to three (DF, E0, whose second byte starts at A0).
+      {0x7FF, true},
+      {0x800, true},
+      {0xFFF, true},
+      {0x1000, true},
+      // Devanagari, Thai (E0 A4, E0 B8), and the leads E1 to EC.
+      {0x905, true},
+      {0xE01, true},
+      {0xCFFF, true},
+      // ED, whose second byte ends at 9F, and the surrogates past it.
+      {0xD000, true},
+      {0xD7FF, true},
+      {0xD800, false},
+      {0xDBFF, false},
+      {0xDC00, false},
+      {0xDFFF, false},
+      // EE to EF: fullwidth forms, the replacement character.
+      {0xE000, true},
+      {0xFF21, true},
+      {0xFFFD, true},
+      {0xFFFF, true},
+      // Four bytes: F0 (second byte from 90), F1 to F3, F4 (to 8F), past it.
+      {0x10000, true},
+      {0x3FFFF, true},
+      {0x40000, true},
+      {0xFFFFF, true},
+      {0x100000, true},
+      {0x10FFFF, true},
+      {0x110000, false},
+      {0x13FFFF, false},
+      {0x140000, false},
+      {0x1FFFFF, false},
+  };
+  for (const Case &c : cases) {
+    const std::string character = encode(c.c);
+    for (const auto &[before, after] : {std::pair{"", ""}, {"a", "z"}}) {
+      const std::string path = before + character + after;
+      const std::string shown = c.valid ? path : quotedInOctal(before, character, after);
+      EXPECT_EQ(quotedPath(path), shown) << std::hex << "U+" << static_cast<unsigned long>(c.c);
+    }
+  }
+  // Overlong forms of U+0000, U+007F, U+07FF and U+FFFF: each byte in octal.
+  for (const std::string path : {"\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF"})
+    EXPECT_EQ(quotedPath(path), quotedInOctal("", path)) << testing::PrintToString(path);
 }
 
 } // namespace

@@ -257,6 +257,11 @@ int ChildWatch::wait() {
   while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == -1 &&
          errno == EINTR) {
   }
+  // Until it is reaped, an ended child's signal dispositions stay in /proc.
+  std::ifstream dispositions("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(dispositions, line);)
+    if (line.starts_with("SigIgn:"))
+      ignoredAtEnd_ = std::stoull(line.substr(7), nullptr, 16);
   {
     std::lock_guard lock(mutex_);
     waited_ = true;
@@ -287,6 +292,15 @@ std::string describe(SystemFailure failure) {
 
 const std::string &programPath() {
   static const std::string path = std::filesystem::absolute(FILELEN_PROGRAM).string();
+  return path;
+}
+
+const std::string &staticProgramPath() {
+#ifdef FILELEN_STATIC_PROGRAM
+  static const std::string path = FILELEN_STATIC_PROGRAM;
+#else
+  static const std::string path;
+#endif
   return path;
 }
 
@@ -374,6 +388,7 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
       outcome.out = drained.substr(streams.filler);
   }
   outcome.status = collectStatus(*watch);
+  outcome.ignoredAtEnd = watch->ignoredAtEnd();
   if (stdoutTo != StdoutTo::fullNonBlockingPipe)
     outcome.out = slurp(files.out);
   outcome.err = slurp(files.err);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <spawn.h>
@@ -22,6 +23,11 @@ inline constexpr const char *childSearchPath = "/usr/bin:/bin";
 /// The environment every child starts with, whatever the tests' own: PATH
 /// `childSearchPath`, the C locale, and `instrumentationVariables()`.
 const std::vector<std::string> &childEnvironment();
+
+/// The program linked static and position-independent, as the release links
+/// it, built beside the tests; empty where the build cannot link it so (with
+/// the sanitizers, say) or tests another program.
+const std::string &staticProgramPath();
 
 /// A new pseudo-terminal whose terminal end this process can open: the
 /// descriptor of its controlling end (-1 when there is none) and the
@@ -77,6 +83,9 @@ inline constexpr double busyLimitSeconds = 2;
 /// An outcome, and on a full non-blocking pipe how the child waited on it.
 struct PosixOutcome : Outcome {
   std::optional<Wait> wait;
+  // The signals the child ignored when it ended (SigIgn in /proc/PID/status,
+  // bit N - 1 for signal N): it starts with none ignored.
+  std::uint64_t ignoredAtEnd = 0;
 };
 
 /// Runs `program` as `runProgram(program, args, dir)` does, with standard
@@ -136,11 +145,16 @@ public:
   /// it.
   int wait();
 
+  /// After `wait`: the signals the child ignored when it ended, as
+  /// `PosixOutcome::ignoredAtEnd` says.
+  std::uint64_t ignoredAtEnd() const { return ignoredAtEnd_; }
+
 private:
   pid_t pid_;
   std::mutex mutex_;
   std::condition_variable ended_;
   bool waited_ = false;
   bool killed_ = false;
+  std::uint64_t ignoredAtEnd_ = 0;
   std::thread watchdog_;
 };

@@ -7,9 +7,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -282,15 +285,72 @@ std::string readToEnd(HANDLE pipe) {
   return read;
 }
 
-/// Waits for `process` to end; its exit status.
-int collectStatus(const PROCESS_INFORMATION &process) {
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return static_cast<int>(status);
-}
+/// Watches the child `process` from the object's making until `wait`. A
+/// child that waits, using no processor time at all, for `idleLimit` is
+/// ended and the test fails saying so: a program that waits for ever fails
+/// with that message instead of hanging the tests. Any run that is still
+/// working uses the processor, however slowly the machine goes.
+class ChildWatch {
+public:
+  static constexpr std::chrono::seconds idleLimit{30};
+
+  explicit ChildWatch(HANDLE process) : process_(process) {
+    watchdog_ = std::thread([this] {
+      std::uint64_t last = processorTime();
+      auto idleSince = std::chrono::steady_clock::now();
+      // Wakes every second, or at once when `wait` has seen the end.
+      while (WaitForSingleObject(stop_, 1000) == WAIT_TIMEOUT) {
+        const std::uint64_t now = processorTime();
+        if (now != last) {
+          last = now;
+          idleSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - idleSince >= idleLimit) {
+          // One that has ended is left to `wait`.
+          if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT && TerminateProcess(process_, 1))
+            killed_ = true;
+          return;
+        }
+      }
+    });
+  }
+  ~ChildWatch() {
+    SetEvent(stop_);
+    if (watchdog_.joinable())
+      watchdog_.join();
+    CloseHandle(stop_);
+  }
+  ChildWatch(const ChildWatch &) = delete;
+  ChildWatch &operator=(const ChildWatch &) = delete;
+
+  /// Waits for the child to end; its exit status.
+  int wait() {
+    WaitForSingleObject(process_, INFINITE);
+    SetEvent(stop_);
+    watchdog_.join();
+    if (killed_)
+      ADD_FAILURE() << "the program waited " << idleLimit.count()
+                    << " s without using the processor and was ended: it waits for something "
+                       "that never comes";
+    DWORD status = 0;
+    GetExitCodeProcess(process_, &status);
+    return static_cast<int>(status);
+  }
+
+private:
+  /// The processor time, user and kernel, that the child has used, in 100 ns.
+  std::uint64_t processorTime() const {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process_, &created, &exited, &kernel, &user))
+      return 0;
+    auto ticks = [](FILETIME t) { return std::uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime; };
+    return ticks(kernel) + ticks(user);
+  }
+
+  HANDLE process_;
+  HANDLE stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> killed_ = false;
+  std::thread watchdog_;
+};
 
 } // namespace
 
@@ -330,6 +390,11 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
     SetErrorMode(ownErrorMode);
   closeChildEnds(streams);
 
+  // A child that waits for ever is ended, and the test fails saying so.
+  std::optional<ChildWatch> watch;
+  if (started)
+    watch.emplace(process.hProcess);
+
   // Collecting.
   Outcome outcome;
   if (stdoutTo == StdoutTo::fullNonBlockingPipe && started)
@@ -341,8 +406,11 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
     outcome.out.erase(0, streams.filler);
   }
   EXPECT_TRUE(started) << "cannot start " << program << ": error " << startError;
-  if (started)
-    outcome.status = collectStatus(process);
+  if (started) {
+    outcome.status = watch->wait();
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
   if (stdoutTo == StdoutTo::capture)
     outcome.out = slurp(outPath);
   if (streams.screen != nullptr) {
