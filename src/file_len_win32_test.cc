@@ -42,7 +42,7 @@ TEST(FileLenWin32Test, NameThatIsNotWtf8OpensNothing) {
   for (const Case &c : cases) {
     CaptureStdout();
     auto [length, err] = fileLen(base + c.name);
-    EXPECT_EQ(GetCapturedStdout(), "Could not open file!\n");
+    EXPECT_EQ(GetCapturedStdout(), openFailureNotice);
     EXPECT_EQ(length, 0);
     std::string prefix = "open \"" + quotedBase + c.shown + "\": ";
     EXPECT_EQ(err.text().substr(0, prefix.size()), prefix) << err.text();
