@@ -54,12 +54,14 @@ base_root() {
   echo "$base"
 }
 
-# Prints the packages of the step row's package words: package names, and
-# @LIST for the list LIST of .ci/packages.
+# Prints the packages of the step row's package words: package names, @LIST
+# for the list LIST of .ci/packages, and @build-deps for the Debian names of
+# packaging/build-deps.
 packages() {
   local word
   for word in "$@"; do
     case $word in
+    @build-deps) awk '!/^#/ && NF { print $2 }' "$top/packaging/build-deps" ;;
     @*)
       local line
       line=$(grep -E "^${word#@}:" "$top/.ci/packages") || fail "no list ${word#@} in .ci/packages"

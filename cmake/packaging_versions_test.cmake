@@ -5,9 +5,11 @@
 # Maintainer, and packaging/filelen.spec's Version and the date of its top
 # %changelog entry. The packages take their versions from these files, not
 # from CMakeLists.txt, and the Debian package its time (SOURCE_DATE_EPOCH)
-# from the changelog's date.
+# from the changelog's date. And unless every Copyright field of
+# debian/copyright holds LICENSE's copyright line COPYRIGHT ("Copyright (c)
+# YEARS HOLDER") as "YEARS HOLDER".
 # Run as: cmake -DSOURCE_DIR=... -DVERSION=... -DRELEASE_DATE=... -DMAINTAINER=...
-#         -P packaging_versions_test.cmake
+#         -DCOPYRIGHT=... -P packaging_versions_test.cmake
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/release_date.cmake)
@@ -54,3 +56,17 @@ if(NOT entry MATCHES "^\\* ${specDate} .* - ${escapedVersion}-[^ ]+$")
   message(FATAL_ERROR "packaging/filelen.spec's %changelog begins with '${entry}', "
                       "not an entry of ${specDate} for ${VERSION}")
 endif()
+
+if(NOT COPYRIGHT MATCHES "^Copyright \\(c\\) (.+)$")
+  message(FATAL_ERROR "LICENSE's copyright line is '${COPYRIGHT}', not 'Copyright (c) YEARS HOLDER'")
+endif()
+set(holder "${CMAKE_MATCH_1}")
+file(STRINGS ${SOURCE_DIR}/debian/copyright copyrights REGEX "^Copyright:")
+if(NOT copyrights)
+  message(FATAL_ERROR "debian/copyright has no Copyright field")
+endif()
+foreach(copyright IN LISTS copyrights)
+  if(NOT copyright STREQUAL "Copyright: ${holder}")
+    message(FATAL_ERROR "debian/copyright has '${copyright}', not 'Copyright: ${holder}' as LICENSE says")
+  endif()
+endforeach()

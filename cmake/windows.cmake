@@ -9,6 +9,7 @@
 enable_language(RC)
 set(FILELEN_MANIFEST ${CMAKE_SOURCE_DIR}/windows/filelen.manifest)
 string(REPLACE "\"" "\"\"" FILELEN_DESCRIPTION "${PROJECT_DESCRIPTION}")
+string(REPLACE "\"" "\"\"" FILELEN_COPYRIGHT_RC "${FILELEN_COPYRIGHT}")
 configure_file(${CMAKE_SOURCE_DIR}/windows/filelen.rc.in filelen.rc @ONLY)
 target_sources(filelen PRIVATE ${CMAKE_BINARY_DIR}/filelen.rc)
 set_source_files_properties(${CMAKE_BINARY_DIR}/filelen.rc PROPERTIES OBJECT_DEPENDS
@@ -50,7 +51,8 @@ endif()
 add_test(NAME pe_file COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
                               -DEXE=$<TARGET_FILE:filelen> -P
                               ${CMAKE_SOURCE_DIR}/cmake/check_pe_file.cmake)
-target_compile_definitions(end_to_end_tests PRIVATE FILELEN_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(end_to_end_tests PRIVATE FILELEN_VERSION="${PROJECT_VERSION}"
+                                                    FILELEN_COPYRIGHT="${FILELEN_COPYRIGHT}")
 target_link_libraries(end_to_end_tests PRIVATE version)
 target_link_libraries(test_support PUBLIC ntdll) # a child's error mode
 

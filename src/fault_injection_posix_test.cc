@@ -211,7 +211,7 @@ TEST_F(FaultInjectionTest, WritesOfOneByteAtATimeMakeWholeLines) {
     std::string out;
   } cases[] = {
       {"f300", "300\n"},
-      {"missing", "Could not open file!\n" + missing + "\n"},
+      {"missing", openFailureNotice + missing + "\n"},
   };
   for (const Case &c : cases) {
     Traced plain = runTraced(dir.path().string(), {c.path});

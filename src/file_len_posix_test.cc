@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using testing::internal::CaptureStdout;
@@ -68,19 +69,7 @@ TEST(FileLenPosixTest, SpecialFilesAreCountedByReading) {
   EXPECT_GT(length, 128);
 }
 
-TEST(FileLenPosixTest, PipeDeliveringInBurstsIsCountedToItsEnd) {
-  ScratchDir dir;
-  const std::string fifo = (dir / "fifo").string();
-  // Bursts shorter than a block, and one that crosses a block boundary.
-  FedFifo writer(fifo, {"abc", "def", std::string(200, 'x'), "g", std::string(93, 'y')},
-                 std::chrono::milliseconds(50));
-  auto [length, err] = fileLen(fifo.c_str());
-  writer.join();
-  EXPECT_FALSE(err) << err.text();
-  EXPECT_EQ(length, 300);
-}
-
-TEST(FileLenPosixTest, PipeInBurstsFillsWholeBlocksWithAndWithoutReadAhead) {
+TEST(FileLenPosixTest, PipeInBurstsFillsWholeBlocksAndIsCountedToItsEnd) {
   struct Case {
     const char *name;
     std::vector<std::size_t> bursts;
@@ -92,19 +81,35 @@ TEST(FileLenPosixTest, PipeInBurstsFillsWholeBlocksWithAndWithoutReadAhead) {
   };
   ScratchDir dir;
   int serial = 0;
+  // The bytes of bursts of `sizes`, all of them and burst by burst.
+  auto burstsOf = [](const std::vector<std::size_t> &sizes) {
+    std::string sent;
+    std::vector<std::string> bursts;
+    for (std::size_t size : sizes) {
+      std::string burst;
+      for (std::size_t at = sent.size(); at < sent.size() + size; ++at)
+        burst.push_back(static_cast<char>(at * 7 + at / 256));
+      sent += burst;
+      bursts.push_back(burst);
+    }
+    return std::make_pair(sent, bursts);
+  };
+  // The count: to the pipe's end, not to the first burst shorter than a block.
+  for (const Case &c : cases) {
+    const auto [sent, bursts] = burstsOf(c.bursts);
+    const std::string fifo = (dir / ("fifo" + std::to_string(++serial))).string();
+    FedFifo writer(fifo, bursts, std::chrono::milliseconds(20));
+    auto [length, err] = fileLen(fifo.c_str());
+    writer.join();
+    EXPECT_FALSE(err) << c.name << ": " << err.text();
+    EXPECT_EQ(length, static_cast<std::int64_t>(sent.size())) << c.name;
+  }
+  // The blocks, with and without the read-ahead.
   for (File::ReadAhead readAhead : {File::ReadAhead::chunk, File::ReadAhead::none}) {
     for (const Case &c : cases) {
       const std::string what =
           std::string(c.name) + (readAhead == File::ReadAhead::none ? ", no read-ahead" : "");
-      std::string sent;
-      std::vector<std::string> bursts;
-      for (std::size_t size : c.bursts) {
-        std::string burst;
-        for (std::size_t at = sent.size(); at < sent.size() + size; ++at)
-          burst.push_back(static_cast<char>(at * 7 + at / 256));
-        sent += burst;
-        bursts.push_back(burst);
-      }
+      const auto [sent, bursts] = burstsOf(c.bursts);
       const std::string fifo = (dir / ("fifo" + std::to_string(++serial))).string();
       FedFifo writer(fifo, bursts, std::chrono::milliseconds(20));
       auto [file, err] = File::open(fifo.c_str(), readAhead);

@@ -41,7 +41,7 @@ TEST_F(FileLenTest, FailedOpenPrintsNoticeAndReturnsOpenFailure) {
        {(*dir / "missing").string(), std::string(), (*dir / "plain" / "below").string()}) {
     CaptureStdout();
     auto [length, err] = fileLen(path.c_str());
-    EXPECT_EQ(GetCapturedStdout(), "Could not open file!\n") << path;
+    EXPECT_EQ(GetCapturedStdout(), openFailureNotice) << path;
     ASSERT_TRUE(err) << path;
     EXPECT_EQ(length, 0);
     std::string prefix = "open " + path + ": ";

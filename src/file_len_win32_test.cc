@@ -43,7 +43,7 @@ TEST(FileLenWin32Test, NameThatIsNotWtf8OpensNothing) {
     CaptureStdout();
     const std::string path = base + c.name;
     auto [length, err] = fileLen(path.c_str());
-    EXPECT_EQ(GetCapturedStdout(), "Could not open file!\n");
+    EXPECT_EQ(GetCapturedStdout(), openFailureNotice);
     EXPECT_EQ(length, 0);
     std::string prefix = "open \"" + quotedBase + c.shown + "\": ";
     EXPECT_EQ(err.text().substr(0, prefix.size()), prefix) << err.text();

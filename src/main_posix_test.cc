@@ -58,23 +58,22 @@ TEST(MainPosixTest, NamesThatWouldBreakTheLineAreQuoted) {
   writeFile(dir / "\x1B[1m", 6);
   writeFile(dir / "caf\xE9", 7);
   writeFile(dir / "\"q\"", 8);
-  const std::string notice = "Could not open file!\n";
   const std::string notFound = ": " + describe(SystemFailure::notFound) + "\n";
   struct Case {
     std::string path;
     std::string out;
   } cases[] = {
       {"d\n42\n", R"(read "d\n42\n": )" + describe(SystemFailure::isDirectory) + "\n"},
-      {"\x1B[31mred", notice + R"(open "\033[31mred")" + notFound},
-      {"\x1B]0;title\a", notice + R"(open "\033]0;title\a")" + notFound},
-      {"a\rb", notice + R"(open "a\rb")" + notFound},
-      {"nel\xC2\x85", notice + R"(open "nel\302\205")" + notFound},
+      {"\x1B[31mred", openFailureNotice + R"(open "\033[31mred")" + notFound},
+      {"\x1B]0;title\a", openFailureNotice + R"(open "\033]0;title\a")" + notFound},
+      {"a\rb", openFailureNotice + R"(open "a\rb")" + notFound},
+      {"nel\xC2\x85", openFailureNotice + R"(open "nel\302\205")" + notFound},
       {"csi\x9B"
        "1m",
-       notice + R"(open "csi\2331m")" + notFound},
-      {"nope\xE9", notice + R"(open "nope\351")" + notFound},
-      {"\"q", notice + R"(open "\"q")" + notFound},
-      {"dir\t/x\\y", notice + R"(open "dir\t/x\\y")" + notFound},
+       openFailureNotice + R"(open "csi\2331m")" + notFound},
+      {"nope\xE9", openFailureNotice + R"(open "nope\351")" + notFound},
+      {"\"q", openFailureNotice + R"(open "\"q")" + notFound},
+      {"dir\t/x\\y", openFailureNotice + R"(open "dir\t/x\\y")" + notFound},
       // Opened by the name as given, whatever it holds.
       {"f\n", "5\n"},
       {"\x1B[1m", "6\n"},
@@ -195,14 +194,14 @@ std::vector<Invocation> runsOfEveryOutcome(const ScratchDir &dir) {
   writeFile(dir / "f3MiB", 3 << 20);
   const std::string longName(6000, 'n');
   return {
-      {{}, "Program doesn't have any arguments. Please pass argument\n"},
+      {{}, missingArgumentLine},
       {{"f300"}, "300\n"},
       {{"f3MiB"}, std::to_string(3 << 20) + "\n"},
       {{"missing"},
-       "Could not open file!\nopen missing: " + describe(SystemFailure::notFound) + "\n"},
+       openFailureNotice + "open missing: " + describe(SystemFailure::notFound) + "\n"},
       {{"."}, "read .: " + describe(SystemFailure::isDirectory) + "\n"},
       {{longName},
-       "Could not open file!\nopen " + longName + ": " + std::strerror(ENAMETOOLONG) + "\n"},
+       openFailureNotice + "open " + longName + ": " + std::strerror(ENAMETOOLONG) + "\n"},
   };
 }
 
@@ -268,7 +267,7 @@ PosixOutcome runLimited(const std::string &program, const std::vector<std::strin
 /// still starts and prints its line when given no argument. Memory for a
 /// large read-ahead is not left over there.
 unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::*limit) {
-  const std::string line = "Program doesn't have any arguments. Please pass argument\n";
+  const std::string line = missingArgumentLine;
   return smallestLimitKiB([&](unsigned long kib) {
     return runLimited(programPath(), {}, "/", limit, kib).out == line;
   });
@@ -301,10 +300,10 @@ TEST(MainPosixTest, EveryRunThatStartsUnderAMemoryLimitEndsWell) {
     std::vector<std::string> args;
     std::string out;
   } runs[] = {
-      {{}, "Program doesn't have any arguments. Please pass argument\n"},
+      {{}, missingArgumentLine},
       {{"f300"}, "300\n"},
       {{"missing"},
-       "Could not open file!\nopen missing: " + describe(SystemFailure::notFound) + "\n"},
+       openFailureNotice + "open missing: " + describe(SystemFailure::notFound) + "\n"},
       {{"."}, "read .: " + describe(SystemFailure::isDirectory) + "\n"},
   };
   std::vector<std::pair<const char *, std::string>> programs = {{"as built", programPath()}};
@@ -397,6 +396,15 @@ TEST(MainPosixTest, ResourceLimits) {
   }
 }
 
+/// Why the tests that give the program barely the address space a run
+/// without arguments needs, plus room for long arguments, cannot run on a
+/// statically linked program: the kernel cannot start it within that, which
+/// says nothing of the program's own handling.
+constexpr const char *staticProgramUnderLimit =
+    "the program is linked statically: given barely the address space that a run without "
+    "arguments needs, the kernel cannot start it with long arguments (the exec fails, or it "
+    "faults before main)";
+
 /// The KiB that `args` take on the program's stack, with their pointers.
 unsigned long argumentsKiB(const std::vector<std::string> &args) {
   std::size_t bytes = 0;
@@ -410,6 +418,8 @@ TEST(MainPosixTest, IgnoredArgumentsCostNoMemory) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
   SKIP_UNDER_EMULATOR("the limit would bind the emulator, not the program");
+  if (programIsStaticallyLinked())
+    GTEST_SKIP() << staticProgramUnderLimit;
   ScratchDir dir;
   writeFile(dir / "f300", 300);
   // As `filelen f300 $(seq 60000)`, given no more address space than a run
@@ -429,13 +439,15 @@ TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
   SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
+  if (programIsStaticallyLinked())
+    GTEST_SKIP() << staticProgramUnderLimit;
   // A name that needs memory: copied, and made into the failure line. From
   // the least address space in which the program starts with it on, up,
   // each run prints as much of its lines as it can and ends quietly.
   ScratchDir dir;
   const std::string name(100000, 'n');
   const std::string full =
-      "Could not open file!\nopen " + name + ": " + std::strerror(ENAMETOOLONG) + "\n";
+      openFailureNotice + "open " + name + ": " + std::strerror(ENAMETOOLONG) + "\n";
   const unsigned long least =
       smallestWorkingLimitKiB(&ChildLimits::addressSpaceKiB) + argumentsKiB({name});
   int whole = 0;

@@ -32,12 +32,11 @@ protected:
 ScratchDir *MainTest::dir = nullptr;
 
 TEST_F(MainTest, PrintsOneOutcomePerRun) {
-  const std::string notice = "Could not open file!\n";
   struct Case {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{}, "Program doesn't have any arguments. Please pass argument\n"},
+      {{}, missingArgumentLine},
       {{"empty"}, "0\n"},
       {{"f300"}, "300\n"},
       {{"big"}, "3145735\n"},
@@ -46,10 +45,11 @@ TEST_F(MainTest, PrintsOneOutcomePerRun) {
       {{"--"}, "7\n"},
       {{"a b"}, "12\n"},
       {{"naïve ✓.txt"}, "13\n"},
-      {{""}, notice + "open : " + describe(SystemFailure::emptyPath) + "\n"},
-      {{"nope"}, notice + "open nope: " + describe(SystemFailure::notFound) + "\n"},
-      {{"nöpe ✓"}, notice + "open nöpe ✓: " + describe(SystemFailure::notFound) + "\n"},
-      {{"f300/x"}, notice + "open f300/x: " + describe(SystemFailure::notDirectory) + "\n"},
+      {{""}, openFailureNotice + "open : " + describe(SystemFailure::emptyPath) + "\n"},
+      {{"nope"}, openFailureNotice + "open nope: " + describe(SystemFailure::notFound) + "\n"},
+      {{"nöpe ✓"}, openFailureNotice + "open nöpe ✓: " + describe(SystemFailure::notFound) + "\n"},
+      {{"f300/x"},
+       openFailureNotice + "open f300/x: " + describe(SystemFailure::notDirectory) + "\n"},
       {{"dir"}, "read dir: " + describe(SystemFailure::isDirectory) + "\n"},
   };
   for (const Case &c : cases) {

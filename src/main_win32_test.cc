@@ -20,10 +20,8 @@
 
 namespace {
 
-const std::string notice = "Could not open file!\n";
-
 std::string notFound(const std::string &path) {
-  return notice + "open " + path + ": " + describe(SystemFailure::notFound) + "\n";
+  return openFailureNotice + "open " + path + ": " + describe(SystemFailure::notFound) + "\n";
 }
 
 TEST(MainWin32Test, PipeIsCountedToItsEnd) {
@@ -52,11 +50,6 @@ TEST(MainWin32Test, PipeIsCountedToItsEnd) {
     EXPECT_EQ(outcome.err, "") << c.name;
     EXPECT_EQ(outcome.status, 0) << c.name;
   }
-}
-
-/// True under Wine, whose ntdll has an entry point of its own.
-bool underWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 /// Has the program read `server`'s pipe, which sends "abc", to its end.
@@ -117,13 +110,13 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
     std::string out;
   } cases[] = {
       // The runtime's quoting rules.
-      {L"f300", "Program doesn't have any arguments. Please pass argument\n"},
+      {L"f300", missingArgumentLine},
       {L" f\"30\"0", "300\n"},
       {L" \"a b\" f300", "12\n"},
       {L" \t f300 \t x", "300\n"},
       // Wildcards are not expanded: no name holds them.
-      {L" f30?", notice + "open f30?: " + describeError(ERROR_INVALID_NAME) + "\n"},
-      {L" f*", notice + "open f*: " + describeError(ERROR_INVALID_NAME) + "\n"},
+      {L" f30?", openFailureNotice + "open f30?: " + systemText(ERROR_INVALID_NAME) + "\n"},
+      {L" f*", openFailureNotice + "open f*: " + systemText(ERROR_INVALID_NAME) + "\n"},
       {L" \x07FF\x0800.txt", "5\n"},
       // Unpaired surrogates are kept; the failure line shows the bytes of
       // their WTF-8 form quoted, in octal, and stays valid UTF-8.
@@ -131,9 +124,10 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
       {L" \xDC00\xD800", notFound(R"("\355\260\200\355\240\200")")},
       {L" \xD800\xD800", notFound(R"("\355\240\200\355\240\200")")},
       // Controls, which no file name holds, are shown quoted on one line.
-      {L" \"d\n42\n\"", notice + R"(open "d\n42\n": )" + describeError(ERROR_INVALID_NAME) + "\n"},
+      {L" \"d\n42\n\"",
+       openFailureNotice + R"(open "d\n42\n": )" + systemText(ERROR_INVALID_NAME) + "\n"},
       {L" \x1B[31mred",
-       notice + R"(open "\033[31mred": )" + describeError(ERROR_INVALID_NAME) + "\n"},
+       openFailureNotice + R"(open "\033[31mred": )" + systemText(ERROR_INVALID_NAME) + "\n"},
       {L" nel\x85", notFound(R"("nel\302\205")")},
       // A pair is one character, and is shown as UTF-8.
       {L" \U0001F600.txt", "4\n"},
@@ -306,7 +300,7 @@ TEST(ProgramFileWin32Test, DeclaresVersionLongPathsAndSystem) {
   EXPECT_EQ(versionString(info, L"ProductVersion"), L"" FILELEN_VERSION);
   EXPECT_EQ(versionString(info, L"ProductName"), L"filelen");
   EXPECT_NE(versionString(info, L"FileDescription"), L"");
-  EXPECT_EQ(versionString(info, L"LegalCopyright"), L"Copyright (c) 2026 The filelen authors");
+  EXPECT_EQ(versionString(info, L"LegalCopyright"), L"" FILELEN_COPYRIGHT);
   VS_FIXEDFILEINFO *fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));

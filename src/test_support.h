@@ -36,6 +36,13 @@ private:
 /// Writes a file of `size` bytes of varied content at `path`.
 void writeFile(const std::filesystem::path &path, std::size_t size);
 
+/// The program's own lines, each with its line feed, as it prints them:
+/// written here once and literally, never taken from the program's code, so
+/// that a typo there fails the tests.
+inline const std::string missingArgumentLine =
+    "Program doesn't have any arguments. Please pass argument\n";
+inline const std::string openFailureNotice = "Could not open file!\n";
+
 /// Failures whose description comes from the operating system.
 enum class SystemFailure {
   notFound,     // a path naming nothing

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <link.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -302,6 +303,20 @@ const std::string &staticProgramPath() {
   static const std::string path;
 #endif
   return path;
+}
+
+bool programIsStaticallyLinked() {
+  std::ifstream in(programPath(), std::ios::binary);
+  ElfW(Ehdr) header = {};
+  in.read(reinterpret_cast<char *>(&header), sizeof header);
+  for (std::size_t i = 0; in && i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment = {};
+    in.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
+    in.read(reinterpret_cast<char *>(&segment), sizeof segment);
+    if (in && segment.p_type == PT_INTERP)
+      return false;
+  }
+  return static_cast<bool>(in);
 }
 
 std::filesystem::path scratchRoot() { return "/tmp"; }

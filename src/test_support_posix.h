@@ -41,6 +41,10 @@ struct PseudoTerminal {
 };
 PseudoTerminal openPseudoTerminal();
 
+/// Whether the program under test, built for this machine, is linked
+/// statically: it names no program interpreter (dynamic loader).
+bool programIsStaticallyLinked();
+
 /// Where the child's standard output goes.
 enum class StdoutTo {
   capture,    // a file whose contents come back in `Outcome::out`

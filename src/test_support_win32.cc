@@ -152,26 +152,41 @@ void awaitFirstWrite(HANDLE in, std::size_t filler, HANDLE process) {
 
 } // namespace
 
-std::string describeError(unsigned long code) {
-  wchar_t buffer[512];
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                    FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                                nullptr, code, 0, buffer, 512, nullptr);
-  while (length > 0 &&
-         (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' || buffer[length - 1] == L' '))
-    --length;
-  return utf8(std::wstring(buffer, length));
+bool underWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+std::string systemText(unsigned long code) {
+  // What FormatMessage gives in English, each on one line and without its
+  // line end: Windows's words, and Wine's (the same in Wine 8 and Wine 10).
+  struct Words {
+    unsigned long code;
+    const char *windows;
+    const char *wine;
+  };
+  static constexpr Words known[] = {
+      {ERROR_INVALID_FUNCTION, "Incorrect function.", "Invalid function."},
+      {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified.", "File not found."},
+      {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified.", "Path not found."},
+      {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect.",
+       "Invalid name."},
+  };
+  for (const Words &words : known)
+    if (words.code == code)
+      return underWine() ? words.wine : words.windows;
+  ADD_FAILURE() << "no words known for error " << code;
+  return {};
 }
 
 std::string describe(SystemFailure failure) {
   switch (failure) {
   case SystemFailure::notFound:
-    return describeError(ERROR_FILE_NOT_FOUND);
+    return systemText(ERROR_FILE_NOT_FOUND);
   case SystemFailure::emptyPath:
   case SystemFailure::notDirectory:
-    return describeError(ERROR_PATH_NOT_FOUND);
+    return systemText(ERROR_PATH_NOT_FOUND);
   case SystemFailure::isDirectory:
-    return describeError(ERROR_INVALID_FUNCTION);
+    return systemText(ERROR_INVALID_FUNCTION);
   }
   return {};
 }

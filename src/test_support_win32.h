@@ -45,8 +45,13 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
                        const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture,
                        std::optional<unsigned> errorMode = std::nullopt);
 
-/// The system's description of error `code`, as the program prints it.
-std::string describeError(unsigned long code);
+/// True under Wine, whose ntdll has an entry point of its own.
+bool underWine();
+
+/// The words of the system the tests run on for error `code`, as the program
+/// prints them: Windows's, or Wine's, which words some errors otherwise. Only
+/// the errors the tests cause are known; any other fails the test.
+std::string systemText(unsigned long code);
 
 /// True when this process has a console whose screen it can read back, as
 /// under a pseudo-terminal; `StdoutTo::console` needs one.

@@ -6,7 +6,7 @@
 # (which the preset gives Wine's environment) turns into Wine's name for it.
 . "$(dirname "$0")/../lib.sh"
 # Counts from an earlier run would add to this one's.
-find build/windows-coverage -name '*.gcda' -delete 2>/dev/null || true
-cmake --workflow --preset windows-coverage
-skipped build/windows-coverage
-coverage_report build/windows-coverage --gcov-executable x86_64-w64-mingw32-gcov
+find build/coverage-windows -name '*.gcda' -delete 2>/dev/null || true
+cmake --workflow --preset coverage-windows
+skipped build/coverage-windows
+coverage_report build/coverage-windows --gcov-executable x86_64-w64-mingw32-gcov

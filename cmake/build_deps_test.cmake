@@ -1,0 +1,109 @@
+# Fails unless the documents and packagings in SOURCE_DIR name the packages of
+# packaging/build-deps, each as its kind there says: the install line of the
+# README's quick start (the Debian names, in that order, and no others),
+# debian/control's Build-Depends, debian/tests/control's Depends, and the
+# BuildRequires of packaging/filelen.spec; and unless Build-Depends and the
+# spec ask for CMake MINIMUM_CMAKE (CMakeLists.txt's cmake_minimum_required) or
+# newer.
+# Run as: cmake -DSOURCE_DIR=... -DMINIMUM_CMAKE=... -P build_deps_test.cmake
+
+cmake_policy(VERSION 3.25)
+
+set(problems "")
+macro(problem text)
+  string(APPEND problems "\n  ${text}")
+endmacro()
+
+# The home: kind, Debian name and RPM name on each line.
+file(STRINGS ${SOURCE_DIR}/packaging/build-deps lines REGEX "^[^#]")
+set(kinds "")
+set(debianNames "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "[ \t]+" ";" words "${line}")
+  list(LENGTH words length)
+  list(GET words 0 kind)
+  if(NOT length EQUAL 3 OR NOT kind MATCHES "^(tool|compiler|test)$")
+    message(FATAL_ERROR "packaging/build-deps: '${line}' is not KIND DEBIAN RPM")
+  endif()
+  list(GET words 1 debian)
+  list(GET words 2 rpm)
+  list(APPEND kinds ${kind})
+  list(APPEND debianNames ${debian})
+  set(rpmName_${debian} ${rpm})
+endforeach()
+
+# The README's quick start: the Debian names, in their order.
+set(installLine "sudo apt-get update && sudo apt-get install --no-install-recommends ")
+file(STRINGS ${SOURCE_DIR}/README.md installs REGEX "^sudo apt-get update && sudo apt-get install ")
+list(GET installs 0 install)
+string(REPLACE ";" " " expected "${debianNames}")
+if(NOT install STREQUAL "${installLine}${expected}")
+  problem("README.md's quick start installs with\n    ${install}\n  not\n    ${installLine}${expected}")
+endif()
+
+# debian/control's Build-Depends: NAME [(VERSION)] [<PROFILES>], ...
+file(READ ${SOURCE_DIR}/debian/control control)
+if(NOT control MATCHES "\nBuild-Depends:([^\n]*(\n[ \t][^\n]*)*)")
+  message(FATAL_ERROR "debian/control has no Build-Depends")
+endif()
+string(REGEX REPLACE "[ \t\n]+" " " field "${CMAKE_MATCH_1}")
+string(REPLACE "," ";" entries "${field}")
+foreach(entry IN LISTS entries)
+  string(STRIP "${entry}" entry)
+  string(REGEX MATCH "^[^ ]+" name "${entry}")
+  set(buildDepends_${name} "${entry}")
+endforeach()
+
+# debian/tests/control's Depends.
+file(STRINGS ${SOURCE_DIR}/debian/tests/control testDepends REGEX "^Depends:")
+string(REGEX REPLACE "^Depends: *" "" testDepends "${testDepends}")
+string(REGEX REPLACE " *, *" ";" testDepends "${testDepends}")
+
+# The spec's BuildRequires, and which of them only the tests need.
+file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec spec)
+set(inTests FALSE)
+foreach(line IN LISTS spec)
+  if(line MATCHES "^%if %{with tests}")
+    set(inTests TRUE)
+  elseif(line MATCHES "^%endif")
+    set(inTests FALSE)
+  elseif(line MATCHES "^BuildRequires: *([^ ]+)(.*)$")
+    set(buildRequires_${CMAKE_MATCH_1} ${inTests})
+    string(STRIP "${CMAKE_MATCH_2}" buildRequiresVersion_${CMAKE_MATCH_1})
+  endif()
+endforeach()
+
+foreach(debian kind IN ZIP_LISTS debianNames kinds)
+  set(rpm ${rpmName_${debian}})
+  if(NOT debian IN_LIST testDepends)
+    problem("debian/tests/control's Depends lacks ${debian}")
+  endif()
+  set(entry "${buildDepends_${debian}}")
+  if(kind STREQUAL "tool" AND (NOT entry OR entry MATCHES "<"))
+    problem("debian/control's Build-Depends lacks ${debian} for every build (has '${entry}')")
+  elseif(kind STREQUAL "test" AND NOT entry MATCHES "<!nocheck>$")
+    problem("debian/control's Build-Depends lacks '${debian} <!nocheck>' (has '${entry}')")
+  endif()
+  if(NOT DEFINED buildRequires_${rpm})
+    problem("packaging/filelen.spec has no BuildRequires: ${rpm}")
+  elseif(kind STREQUAL "test" AND NOT buildRequires_${rpm})
+    problem("packaging/filelen.spec requires ${rpm} for every build, not under %if %{with tests}")
+  elseif(NOT kind STREQUAL "test" AND buildRequires_${rpm})
+    problem("packaging/filelen.spec requires ${rpm} only under %if %{with tests}")
+  endif()
+endforeach()
+
+# CMake's version, as CMakeLists.txt asks for it.
+if(NOT buildDepends_cmake MATCHES "^cmake \\(>= ${MINIMUM_CMAKE}\\)$")
+  problem("debian/control's Build-Depends has '${buildDepends_cmake}', not 'cmake (>= ${MINIMUM_CMAKE})'")
+endif()
+if(NOT buildRequiresVersion_cmake STREQUAL ">= ${MINIMUM_CMAKE}")
+  problem("packaging/filelen.spec requires cmake '${buildRequiresVersion_cmake}', not '>= ${MINIMUM_CMAKE}'")
+endif()
+
+if(problems)
+  message(FATAL_ERROR "the packages of packaging/build-deps are not named as they should be:${problems}")
+endif()
+list(JOIN debianNames " " names)
+message(STATUS "README.md, debian/control, debian/tests/control and packaging/filelen.spec "
+               "name the packages of packaging/build-deps: ${names}")
