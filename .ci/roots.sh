@@ -76,14 +76,17 @@ packages() {
 # Prints the path of the layer that holds the packages named, making it if
 # there is none yet.
 layer_root() {
-  local key layer base new
+  local key layer base new lock
   key=$(printf '%s\n' "$suite" "$mirror" "$@" | sha256sum | cut -c 1-16)
   layer=$CI_CACHE/layers/$key
+  mkdir -p "$CI_CACHE/layers"
+  # One run at a time makes layers: they share the downloaded packages.
+  exec {lock}>"$CI_CACHE/layers/.lock"
+  flock "$lock"
   if [ ! -f "$layer/.done" ]; then
     base=$(base_root)
     new=$layer.new-$$
     rm -rf "$new"
-    mkdir -p "$CI_CACHE/layers"
     cp -a "$base" "$new"
     rm "$new/.done"
     mount_kernel "$new"
@@ -94,11 +97,11 @@ layer_root() {
     unmount_all "$new"
     printf '%s\n' "$@" >"$new/.packages"
     touch "$new/.done"
-    # Another run may have made the same layer meanwhile; a layer left
-    # unfinished is made anew.
-    [ -f "$layer/.done" ] || rm -rf "$layer"
-    mv -T "$new" "$layer" 2>/dev/null || rm -rf "$new"
+    # A layer left unfinished is made anew.
+    rm -rf "$layer"
+    mv -T "$new" "$layer"
   fi
+  exec {lock}>&-
   touch "$layer" # in use: kept by the clean-up below
   echo "$layer"
 }
