@@ -1,13 +1,18 @@
 # shellcheck shell=bash
 # The checks of the release's packages, sourced by the release step.
 
-# Checks the .tar.gz $1 and the .deb $2 of the Debian architecture $3: lintian,
-# the files they hold, programs for the machine that file(1) calls $4
-# (static-pie in the one, hardened in the other), both measuring README.md
-# right (run through the command in $5, an emulator, when that is given), and
-# the .deb's fields.
+# Checks the .tar.gz $1 and the .deb $2 of the Debian architecture $3, whose
+# row in packaging/architectures says the rest: lintian, the files they hold,
+# programs for the machine that file(1) names there (the static one linked as
+# the row says, the .deb's hardened), both measuring README.md right (under
+# qemu-user, where the architecture is not this machine's), the static one
+# sparse files at 2^31 and past 2^32 bytes too, and the .deb's fields.
+# shellcheck disable=SC2154 # arch_*: set by architecture (.ci/lib.sh)
 check_packages() {
-  local tgz=$1 deb=$2 arch=$3 machine=$4 run=${5:-} dir headers root field
+  local tgz=$1 deb=$2 arch=$3 run=() dir headers root field size sparse
+  architecture "$arch"
+  [ "$arch" = "$(dpkg --print-architecture)" ] ||
+    run=("qemu-$arch_qemu-static" -L "/usr/$arch_triplet")
   dir=$(mktemp -d -p "$CI_SCRATCH")
   lintian --fail-on error,warning --display-info "$deb"
   dpkg-deb -x "$deb" "$dir/deb"
@@ -24,11 +29,23 @@ share/doc/filelen/copyright
 share/lintian/overrides/filelen
 share/man/man1/filelen.1.gz' ] || fail "$deb holds other files than expected"
   for root in "$dir/deb/usr" "$dir/tgz"; do
-    [ "$($run "$root/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
+    [ "$("${run[@]}" "$root/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
       fail "$root/bin/filelen does not measure README.md right"
-    file -L "$root/bin/filelen" | grep -q ", $machine," || fail "$root/bin/filelen is not for $machine"
+    file -L "$root/bin/filelen" | grep -q ", $arch_machine," || fail "$root/bin/filelen is not for $arch_machine"
   done
-  file -L "$dir/tgz/bin/filelen" | grep -q 'static-pie linked' || fail "$tgz's program is not static-pie"
+  if [ "$arch_link" = static-pie ]; then
+    file -L "$dir/tgz/bin/filelen" | grep -q 'static-pie linked' || fail "$tgz's program is not static-pie"
+  else
+    file -L "$dir/tgz/bin/filelen" | grep -q 'statically linked' || fail "$tgz's program is not static"
+  fi
+  # Where a count or an offset of 32 bits would go wrong.
+  sparse=$dir/sparse
+  for size in $((1 << 31)) $(((1 << 32) + 300)); do
+    truncate -s "$size" "$sparse" 2>/dev/null ||
+      { echo "skipped: measuring a sparse file of $size bytes (the file system holds none)"; break; }
+    [ "$("${run[@]}" "$dir/tgz/bin/filelen" "$sparse")" = "$size" ] ||
+      fail "$tgz's program does not measure a file of $size bytes right"
+  done
   # Read once: grep -q ends a pipe early, which pipefail counts as a failure.
   headers=$(readelf -W -h -l -d --dyn-syms "$dir/deb/usr/bin/filelen")
   grep -q 'Type: *DYN' <<<"$headers" || fail "$deb's program is not position-independent"
@@ -41,5 +58,6 @@ share/man/man1/filelen.1.gz' ] || fail "$deb holds other files than expected"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
   dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' ||
     fail "$deb does not depend on a version of libc6"
-  echo "$deb: Architecture $arch, Depends $(dpkg-deb -f "$deb" Depends)"
+  echo "$deb: Architecture $arch, Depends $(dpkg-deb -f "$deb" Depends); $tgz: $arch_link"
+  rm -rf "$dir"
 }

@@ -12,9 +12,14 @@
 # artifact is checked.
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
-need git mmdebstrap faketime unzip lintian dpkg-dev file binutils-mingw-w64-x86-64 \
-  qemu-user-static libc6-arm64-cross libstdc++6-arm64-cross libgcc-s1-arm64-cross cmake gpg \
+need git mmdebstrap faketime unzip lintian dpkg-dev file binutils-mingw-w64-x86-64 cmake gpg \
   gpg-agent gpgv sqv
+# The programs of the other architectures run under qemu-user; their .deb's
+# load the architecture's C and C++ libraries.
+mapfile -t others < <(architectures | grep -vx "$(dpkg --print-architecture)")
+for arch in "${others[@]}"; do
+  need qemu-user-static "libc6-$arch-cross" "libstdc++6-$arch-cross" "libgcc-s1-$arch-cross"
+done
 
 # The run's signing key, and another key whose signatures must be refused.
 keys=$(mktemp -d)
@@ -167,22 +172,18 @@ packaging/remake-root "$dist/BUILDINFO"
 
 echo "== the artifacts"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-[ "$(LC_ALL=C ls "$dist")" = "BUILDINFO
-SHA256SUMS
-SHA256SUMS.asc
-filelen-$version-1.aarch64.rpm
-filelen-$version-1.x86_64.rpm
-filelen-$version-linux-aarch64.tar.gz
-filelen-$version-linux-x86_64.tar.gz
-filelen-$version-win64.zip
-filelen-$version.tar.gz
-filelen-$version.tar.gz.asc
-filelen_$version-1.debian.tar.xz
-filelen_$version-1.dsc
-filelen_$version-1_amd64.deb
-filelen_$version-1_arm64.deb
-filelen_$version.orig.tar.gz
-signing-key.asc" ] || fail "dist holds other files than the release's: $(ls "$dist")"
+# For each architecture of packaging/architectures: its static program, its
+# .deb and, where it has one, its RPM.
+expected=(BUILDINFO SHA256SUMS SHA256SUMS.asc "filelen-$version-win64.zip" "filelen-$version.tar.gz"
+  "filelen-$version.tar.gz.asc" "filelen_$version-1.debian.tar.xz" "filelen_$version-1.dsc"
+  "filelen_$version.orig.tar.gz" signing-key.asc)
+for arch in $(architectures); do
+  architecture "$arch"
+  expected+=("filelen-$version-linux-$arch_archive.tar.gz" "filelen_$version-1_$arch.deb")
+  [ "$arch_rpm" = - ] || expected+=("filelen-$version-1.$arch_rpm.rpm")
+done
+[ "$(LC_ALL=C ls "$dist")" = "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" ] ||
+  fail "dist holds other files than the release's: $(ls "$dist")"
 cmp -s "$dist/filelen-$version.tar.gz" "$dist/filelen_$version.orig.tar.gz" ||
   fail "the Debian source package's .orig.tar.gz is not the source tarball"
 covered=()
@@ -191,9 +192,10 @@ for artifact in "$dist"/*; do
 done
 [ "$(cut -d ' ' -f 3 "$dist/SHA256SUMS" | LC_ALL=C sort)" = "$(printf '%s\n' "${covered[@]}" | LC_ALL=C sort)" ] ||
   fail "SHA256SUMS does not cover every artifact and BUILDINFO"
-check_packages "$dist/filelen-$version-linux-x86_64.tar.gz" "$dist/filelen_$version-1_amd64.deb" amd64 x86-64
-check_packages "$dist/filelen-$version-linux-aarch64.tar.gz" "$dist/filelen_$version-1_arm64.deb" arm64 \
-  "ARM aarch64" "qemu-aarch64-static -L /usr/aarch64-linux-gnu"
+for arch in $(architectures); do
+  architecture "$arch"
+  check_packages "$dist/filelen-$version-linux-$arch_archive.tar.gz" "$dist/filelen_$version-1_$arch.deb" "$arch"
+done
 win64=$CI_SCRATCH/win64
 rm -rf "$win64"
 mkdir "$win64"
