@@ -1,38 +1,40 @@
 # shellcheck shell=bash
 # The checks of the release's packages, sourced by the release step.
 
-# Checks the .tar.gz $1 and the .deb $2 of the Debian architecture $3, whose
-# row in packaging/architectures says the rest: lintian, the files they hold,
-# programs for the machine that file(1) names there (the static one linked as
-# the row says, the .deb's hardened), both measuring README.md right (under
-# qemu-user, where the architecture is not this machine's), the static one
-# sparse files at 2^31 and past 2^32 bytes too, and the .deb's fields.
+# The checks of a package of the Debian architecture $1, whose row in
+# packaging/architectures says the rest: run, the command that runs its
+# programs (qemu-user with the architecture's libraries, where it is not this
+# machine's), and a scratch folder, dir.
 # shellcheck disable=SC2154 # arch_*: set by architecture (.ci/lib.sh)
-check_packages() {
-  local tgz=$1 deb=$2 arch=$3 run=() dir headers root field size sparse
-  architecture "$arch"
-  [ "$arch" = "$(dpkg --print-architecture)" ] ||
-    run=("qemu-$arch_qemu-static" -L "/usr/$arch_triplet")
+package_check_setup() {
+  architecture "$1"
+  run=()
+  [ "$1" = "$(dpkg --print-architecture)" ] || run=("qemu-$arch_qemu-static" -L "/usr/$arch_triplet")
   dir=$(mktemp -d -p "$CI_SCRATCH")
-  lintian --fail-on error,warning --display-info "$deb"
-  dpkg-deb -x "$deb" "$dir/deb"
+}
+
+# Checks the program in the folder $1 (bin/filelen), run with the command
+# in run: for the machine that file(1) names in the row, measuring README.md
+# right.
+check_program() {
+  [ "$("${run[@]}" "$1/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
+    fail "$1/bin/filelen does not measure README.md right"
+  file -L "$1/bin/filelen" | grep -q ", $arch_machine," || fail "$1/bin/filelen is not for $arch_machine"
+}
+
+# Checks the .tar.gz $1 of the Debian architecture $2: the files it holds, its
+# program (see check_program) linked as the row says (static-pie or static),
+# and measuring sparse files at 2^31 and past 2^32 bytes right.
+check_static_program() {
+  local tgz=$1 run dir size sparse
+  package_check_setup "$2"
   mkdir "$dir/tgz"
   tar -xzf "$tgz" -C "$dir/tgz" --strip-components=1
   [ "$(cd "$dir/tgz" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = 'bin/filelen
 share/doc/filelen/LICENSE
 share/doc/filelen/README.md
 share/man/man1/filelen.1.gz' ] || fail "$tgz holds other files than expected"
-  [ "$(cd "$dir/deb/usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = 'bin/filelen
-share/doc/filelen/README.md.gz
-share/doc/filelen/changelog.Debian.gz
-share/doc/filelen/copyright
-share/lintian/overrides/filelen
-share/man/man1/filelen.1.gz' ] || fail "$deb holds other files than expected"
-  for root in "$dir/deb/usr" "$dir/tgz"; do
-    [ "$("${run[@]}" "$root/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
-      fail "$root/bin/filelen does not measure README.md right"
-    file -L "$root/bin/filelen" | grep -q ", $arch_machine," || fail "$root/bin/filelen is not for $arch_machine"
-  done
+  check_program "$dir/tgz"
   if [ "$arch_link" = static-pie ]; then
     file -L "$dir/tgz/bin/filelen" | grep -q 'static-pie linked' || fail "$tgz's program is not static-pie"
   else
@@ -46,6 +48,24 @@ share/man/man1/filelen.1.gz' ] || fail "$deb holds other files than expected"
     [ "$("${run[@]}" "$dir/tgz/bin/filelen" "$sparse")" = "$size" ] ||
       fail "$tgz's program does not measure a file of $size bytes right"
   done
+  echo "$tgz: $arch_link, for $arch_machine; measures README.md and sparse files of 2^31 and 2^32 + 300 bytes"
+  rm -rf "$dir"
+}
+
+# Checks the .deb $1 of the Debian architecture $2: lintian, the files it
+# holds, its program (see check_program), hardened, and its fields.
+check_deb() {
+  local deb=$1 arch=$2 run dir headers field
+  package_check_setup "$arch"
+  lintian --fail-on error,warning --display-info "$deb"
+  dpkg-deb -x "$deb" "$dir/deb"
+  [ "$(cd "$dir/deb/usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = 'bin/filelen
+share/doc/filelen/README.md.gz
+share/doc/filelen/changelog.Debian.gz
+share/doc/filelen/copyright
+share/lintian/overrides/filelen
+share/man/man1/filelen.1.gz' ] || fail "$deb holds other files than expected"
+  check_program "$dir/deb/usr"
   # Read once: grep -q ends a pipe early, which pipefail counts as a failure.
   headers=$(readelf -W -h -l -d --dyn-syms "$dir/deb/usr/bin/filelen")
   grep -q 'Type: *DYN' <<<"$headers" || fail "$deb's program is not position-independent"
@@ -58,6 +78,6 @@ share/man/man1/filelen.1.gz' ] || fail "$deb holds other files than expected"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
   dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' ||
     fail "$deb does not depend on a version of libc6"
-  echo "$deb: Architecture $arch, Depends $(dpkg-deb -f "$deb" Depends); $tgz: $arch_link"
+  echo "$deb: Architecture $arch, Depends $(dpkg-deb -f "$deb" Depends)"
   rm -rf "$dir"
 }

@@ -172,14 +172,15 @@ packaging/remake-root "$dist/BUILDINFO"
 
 echo "== the artifacts"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-# For each architecture of packaging/architectures: its static program, its
-# .deb and, where it has one, its RPM.
+# For each architecture of packaging/architectures: its static program and,
+# where the table says so, its .deb and its RPM.
 expected=(BUILDINFO SHA256SUMS SHA256SUMS.asc "filelen-$version-win64.zip" "filelen-$version.tar.gz"
   "filelen-$version.tar.gz.asc" "filelen_$version-1.debian.tar.xz" "filelen_$version-1.dsc"
   "filelen_$version.orig.tar.gz" signing-key.asc)
 for arch in $(architectures); do
   architecture "$arch"
-  expected+=("filelen-$version-linux-$arch_archive.tar.gz" "filelen_$version-1_$arch.deb")
+  expected+=("filelen-$version-linux-$arch_archive.tar.gz")
+  [ "$arch_deb" = - ] || expected+=("filelen_$version-1_$arch.deb")
   [ "$arch_rpm" = - ] || expected+=("filelen-$version-1.$arch_rpm.rpm")
 done
 [ "$(LC_ALL=C ls "$dist")" = "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" ] ||
@@ -194,7 +195,8 @@ done
   fail "SHA256SUMS does not cover every artifact and BUILDINFO"
 for arch in $(architectures); do
   architecture "$arch"
-  check_packages "$dist/filelen-$version-linux-$arch_archive.tar.gz" "$dist/filelen_$version-1_$arch.deb" "$arch"
+  check_static_program "$dist/filelen-$version-linux-$arch_archive.tar.gz" "$arch"
+  [ "$arch_deb" = - ] || check_deb "$dist/filelen_$version-1_$arch.deb" "$arch"
 done
 win64=$CI_SCRATCH/win64
 rm -rf "$win64"
