@@ -5,7 +5,8 @@
 # configure, build, test and workflow presets test-ARCH, a cross build
 # (preset cross) for FILELEN_ARCH ARCH, and every preset that names a
 # FILELEN_ARCH names one of the table; the README's table has a row for each,
-# naming its cross compiler, its emulator and the static program's link.
+# naming its cross compiler, its emulator, the static program's link and the
+# release's files for it.
 # Run as: cmake -DSOURCE_DIR=... -P architectures_test.cmake
 
 cmake_policy(VERSION 3.25)
@@ -98,7 +99,14 @@ foreach(arch IN LISTS architectures)
     wrong("README.md: no row for ${arch} in the table of architectures")
     continue()
   endif()
-  set(expected "| ${row_link} |")
+  # The static program's link, and what the release holds.
+  set(expected "| ${row_link} |" "`linux-${row_archive}.tar.gz`")
+  if(row_deb STREQUAL "yes")
+    list(APPEND expected "`_${arch}.deb`")
+  endif()
+  if(NOT row_rpm STREQUAL "-")
+    list(APPEND expected "`.${row_rpm}.rpm`")
+  endif()
   if(NOT arch STREQUAL "amd64")
     string(REPLACE "_" "-" compiler "g++-${row_triplet}")
     list(APPEND expected "`${compiler}`" "`qemu-${row_qemu}-static`")
