@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154 # arch_*: set by architecture (.ci/lib.sh)
 # The checks of the packages, sourced by the steps that make them: what each
 # kind holds, and the checks of the release's Linux packages.
 
@@ -26,26 +26,62 @@ holds_files_of() {
   [ "$held" = "$(files_of "$kind")" ] || fail "$package holds other files than a $kind should: $held"
 }
 
-# Checks the .tar.gz $1 and the .deb $2 of the Debian architecture $3: lintian,
-# the files they hold, programs for the machine that file(1) calls $4
-# (static-pie in the one, hardened in the other), both measuring README.md
-# right (run through the command in $5, an emulator, when that is given), and
-# the .deb's fields.
-check_packages() {
-  local tgz=$1 deb=$2 arch=$3 machine=$4 run=${5:-} dir headers root field
+# The checks of a package of the Debian architecture $1, whose row in
+# packaging/architectures says the rest: run, the command that runs its
+# programs (qemu-user with the architecture's libraries, where it is not this
+# machine's), and a scratch folder, dir.
+package_check_setup() {
+  architecture "$1"
+  run=()
+  [ "$1" = "$(dpkg --print-architecture)" ] || run=("qemu-$arch_qemu-static" -L "/usr/$arch_triplet")
   dir=$(mktemp -d -p "$CI_SCRATCH")
-  lintian --fail-on error,warning --display-info "$deb"
-  dpkg-deb -x "$deb" "$dir/deb"
+}
+
+# Checks the program in the folder $1 (bin/filelen), run with the command
+# in run: for the machine that file(1) names in the row, measuring README.md
+# right.
+check_program() {
+  [ "$("${run[@]}" "$1/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
+    fail "$1/bin/filelen does not measure README.md right"
+  file -L "$1/bin/filelen" | grep -q ", $arch_machine," || fail "$1/bin/filelen is not for $arch_machine"
+}
+
+# Checks the .tar.gz $1 of the Debian architecture $2: the files it holds, its
+# program (see check_program) linked as the row says (static-pie or static),
+# and measuring sparse files at 2^31 and past 2^32 bytes right.
+check_static_program() {
+  local tgz=$1 run dir size sparse
+  package_check_setup "$2"
   mkdir "$dir/tgz"
   tar -xzf "$tgz" -C "$dir/tgz" --strip-components=1
   holds_files_of tgz "$dir/tgz" "$tgz"
-  holds_files_of deb "$dir/deb" "$deb"
-  for root in "$dir/deb/usr" "$dir/tgz"; do
-    [ "$($run "$root/bin/filelen" README.md)" = "$(wc -c <README.md)" ] ||
-      fail "$root/bin/filelen does not measure README.md right"
-    file -L "$root/bin/filelen" | grep -q ", $machine," || fail "$root/bin/filelen is not for $machine"
+  check_program "$dir/tgz"
+  if [ "$arch_link" = static-pie ]; then
+    file -L "$dir/tgz/bin/filelen" | grep -q 'static-pie linked' || fail "$tgz's program is not static-pie"
+  else
+    file -L "$dir/tgz/bin/filelen" | grep -q 'statically linked' || fail "$tgz's program is not static"
+  fi
+  # Where a count or an offset of 32 bits would go wrong.
+  sparse=$dir/sparse
+  for size in $((1 << 31)) $(((1 << 32) + 300)); do
+    truncate -s "$size" "$sparse" 2>/dev/null ||
+      { echo "skipped: measuring a sparse file of $size bytes (the file system holds none)"; break; }
+    [ "$("${run[@]}" "$dir/tgz/bin/filelen" "$sparse")" = "$size" ] ||
+      fail "$tgz's program does not measure a file of $size bytes right"
   done
-  file -L "$dir/tgz/bin/filelen" | grep -q 'static-pie linked' || fail "$tgz's program is not static-pie"
+  echo "$tgz: $arch_link, for $arch_machine; measures README.md and sparse files of 2^31 and 2^32 + 300 bytes"
+  rm -rf "$dir"
+}
+
+# Checks the .deb $1 of the Debian architecture $2: lintian, the files it
+# holds, its program (see check_program), hardened, and its fields.
+check_deb() {
+  local deb=$1 arch=$2 run dir headers field
+  package_check_setup "$arch"
+  lintian --fail-on error,warning --display-info "$deb"
+  dpkg-deb -x "$deb" "$dir/deb"
+  holds_files_of deb "$dir/deb" "$deb"
+  check_program "$dir/deb/usr"
   # Read once: grep -q ends a pipe early, which pipefail counts as a failure.
   headers=$(readelf -W -h -l -d --dyn-syms "$dir/deb/usr/bin/filelen")
   grep -q 'Type: *DYN' <<<"$headers" || fail "$deb's program is not position-independent"
@@ -59,4 +95,5 @@ check_packages() {
   dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' ||
     fail "$deb does not depend on a version of libc6"
   echo "$deb: Architecture $arch, Depends $(dpkg-deb -f "$deb" Depends)"
+  rm -rf "$dir"
 }

@@ -182,23 +182,19 @@ packaging/remake-root "$dist/BUILDINFO"
 
 echo "== the artifacts"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-[ "$(LC_ALL=C ls "$dist")" = "BUILDINFO
-SHA256SUMS
-SHA256SUMS.asc
-filelen-$version-1.aarch64.rpm
-filelen-$version-1.x86_64.rpm
-filelen-$version-linux-aarch64.tar.gz
-filelen-$version-linux-x86_64.tar.gz
-filelen-$version-win64.zip
-filelen-$version.tar.gz
-filelen-$version.tar.gz.asc
-filelen_$version-1.debian.tar.xz
-filelen_$version-1.dsc
-filelen_$version-1_amd64.deb
-filelen_$version-1_arm64.deb
-filelen_$version.orig.tar.gz
-filelen_$version.orig.tar.gz.asc
-signing-key.asc" ] || fail "dist holds other files than the release's: $(ls "$dist")"
+# For each architecture of packaging/architectures: its static program and,
+# where the table says so, its .deb and its RPM.
+expected=(BUILDINFO SHA256SUMS SHA256SUMS.asc "filelen-$version-win64.zip" "filelen-$version.tar.gz"
+  "filelen-$version.tar.gz.asc" "filelen_$version-1.debian.tar.xz" "filelen_$version-1.dsc"
+  "filelen_$version.orig.tar.gz" "filelen_$version.orig.tar.gz.asc" signing-key.asc)
+for arch in $(architectures); do
+  architecture "$arch"
+  expected+=("filelen-$version-linux-$arch_archive.tar.gz")
+  [ "$arch_deb" = - ] || expected+=("filelen_$version-1_$arch.deb")
+  [ "$arch_rpm" = - ] || expected+=("filelen-$version-1.$arch_rpm.rpm")
+done
+[ "$(LC_ALL=C ls "$dist")" = "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" ] ||
+  fail "dist holds other files than the release's: $(ls "$dist")"
 cmp -s "$dist/filelen-$version.tar.gz" "$dist/filelen_$version.orig.tar.gz" ||
   fail "the Debian source package's .orig.tar.gz is not the source tarball"
 cmp -s "$dist/filelen-$version.tar.gz.asc" "$dist/filelen_$version.orig.tar.gz.asc" ||
@@ -209,9 +205,11 @@ for artifact in "$dist"/*; do
 done
 [ "$(cut -d ' ' -f 3 "$dist/SHA256SUMS" | LC_ALL=C sort)" = "$(printf '%s\n' "${covered[@]}" | LC_ALL=C sort)" ] ||
   fail "SHA256SUMS does not cover every artifact and BUILDINFO"
-check_packages "$dist/filelen-$version-linux-x86_64.tar.gz" "$dist/filelen_$version-1_amd64.deb" amd64 x86-64
-check_packages "$dist/filelen-$version-linux-aarch64.tar.gz" "$dist/filelen_$version-1_arm64.deb" arm64 \
-  "ARM aarch64" "qemu-aarch64-static -L /usr/aarch64-linux-gnu"
+for arch in $(architectures); do
+  architecture "$arch"
+  check_static_program "$dist/filelen-$version-linux-$arch_archive.tar.gz" "$arch"
+  [ "$arch_deb" = - ] || check_deb "$dist/filelen_$version-1_$arch.deb" "$arch"
+done
 win64=$CI_SCRATCH/win64
 rm -rf "$win64"
 mkdir "$win64"

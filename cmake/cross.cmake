@@ -1,0 +1,41 @@
+# Cross-compiles for the Linux architecture FILELEN_ARCH (Debian's name:
+# arm64, armhf, i386, ppc64el, riscv64, s390x, ...) with Debian's cross
+# compiler, and runs what it builds under qemu-user, called directly, so that
+# nothing depends on the build machine's binfmt_misc registration. The GNU
+# triplet and qemu's name for the CPU come from packaging/architectures:
+#   cmake -B build --toolchain cmake/cross.cmake -D FILELEN_ARCH=armhf
+# (the test-ARCH presets set both).
+include(${CMAKE_CURRENT_LIST_DIR}/architectures.cmake)
+if(NOT FILELEN_ARCH)
+  message(FATAL_ERROR "cmake/cross.cmake: set FILELEN_ARCH to a Debian architecture of packaging/architectures")
+endif()
+filelen_architecture(filelen_cross debian ${FILELEN_ARCH})
+if(NOT filelen_cross_FOUND)
+  filelen_architectures(known)
+  message(FATAL_ERROR "cmake/cross.cmake: FILELEN_ARCH ${FILELEN_ARCH} is not in packaging/architectures "
+                      "(${known})")
+endif()
+# The projects that try_compile makes read this file again, with these.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FILELEN_ARCH)
+
+set(CMAKE_SYSTEM_NAME Linux)
+string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${filelen_cross_triplet})
+set(CMAKE_C_COMPILER ${filelen_cross_triplet}-gcc)
+set(CMAKE_CXX_COMPILER ${filelen_cross_triplet}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${filelen_cross_triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The programs load the C and C++ libraries they were linked against: the
+# cross toolchain's own, in /usr/TRIPLET. The library path makes the loader
+# take them before any that the build machine's /etc/ld.so.cache names: a C
+# library of another version (libc6-i386 in /lib32, say) hangs a program that
+# starts a thread.
+find_program(FILELEN_QEMU qemu-${filelen_cross_qemu}-static NO_CMAKE_FIND_ROOT_PATH)
+if(FILELEN_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${FILELEN_QEMU} -L /usr/${filelen_cross_triplet} -E
+                                    LD_LIBRARY_PATH=/usr/${filelen_cross_triplet}/lib)
+endif()
