@@ -293,6 +293,9 @@ TEST(MainPosixTest, EveryRunThatStartsUnderAMemoryLimitEndsWell) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
+#if defined(FILELEN_COVERAGE)
+  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out";
+#endif
   SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
   ScratchDir dir;
   writeFile(dir / "f300", 300);
@@ -372,6 +375,9 @@ TEST(MainPosixTest, ResourceLimits) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
+#if defined(FILELEN_COVERAGE)
+  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out";
+#endif
   SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
   ScratchDir dir;
   std::vector<Invocation> runs = runsOfEveryOutcome(dir);
@@ -417,6 +423,9 @@ TEST(MainPosixTest, IgnoredArgumentsCostNoMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
+#if defined(FILELEN_COVERAGE)
+  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out";
+#endif
   SKIP_UNDER_EMULATOR("the limit would bind the emulator, not the program");
   if (programIsStaticallyLinked())
     GTEST_SKIP() << staticProgramUnderLimit;
@@ -437,6 +446,9 @@ TEST(MainPosixTest, IgnoredArgumentsCostNoMemory) {
 TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#endif
+#if defined(FILELEN_COVERAGE)
+  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out";
 #endif
   SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
   if (programIsStaticallyLinked())
