@@ -3,7 +3,7 @@
 # README's quick start (the Debian names, in that order, and no others),
 # debian/control's Build-Depends, debian/tests/control's Depends, and the
 # BuildRequires of packaging/filelen.spec; and unless Build-Depends and the
-# spec ask for CMake MINIMUM_CMAKE (CMakeLists.txt's cmake_minimum_required) or
+# RPM recipe ask for CMake MINIMUM_CMAKE (CMakeLists.txt's cmake_minimum_required) or
 # newer.
 # Run as: cmake -DSOURCE_DIR=... -DMINIMUM_CMAKE=... -P build_deps_test.cmake
 
@@ -59,10 +59,10 @@ file(STRINGS ${SOURCE_DIR}/debian/tests/control testDepends REGEX "^Depends:")
 string(REGEX REPLACE "^Depends: *" "" testDepends "${testDepends}")
 string(REGEX REPLACE " *, *" ";" testDepends "${testDepends}")
 
-# The spec's BuildRequires, and which of them only the tests need.
-file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec spec)
+# The RPM recipe's BuildRequires, and which of them only the tests need.
+file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec rpmRecipe)
 set(inTests FALSE)
-foreach(line IN LISTS spec)
+foreach(line IN LISTS rpmRecipe)
   if(line MATCHES "^%if %{with tests}")
     set(inTests TRUE)
   elseif(line MATCHES "^%endif")

@@ -48,13 +48,13 @@ file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec versions REGEX "^Version:")
 if(NOT versions MATCHES "^Version: +${escapedVersion}$")
   message(FATAL_ERROR "packaging/filelen.spec has '${versions}', not version ${VERSION}")
 endif()
-# "Tue, 15 Dec 2026 ..." as the spec's "Tue Dec 15 2026".
-string(REGEX REPLACE "^(...), (..) (...) (....) .*" "\\1 \\3 \\2 \\4" specDate "${date}")
+# "Tue, 15 Dec 2026 ..." as the RPM changelog's "Tue Dec 15 2026".
+string(REGEX REPLACE "^(...), (..) (...) (....) .*" "\\1 \\3 \\2 \\4" rpmDate "${date}")
 file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec entries REGEX "^\\* ")
 list(GET entries 0 entry)
-if(NOT entry MATCHES "^\\* ${specDate} .* - ${escapedVersion}-[^ ]+$")
+if(NOT entry MATCHES "^\\* ${rpmDate} .* - ${escapedVersion}-[^ ]+$")
   message(FATAL_ERROR "packaging/filelen.spec's %changelog begins with '${entry}', "
-                      "not an entry of ${specDate} for ${VERSION}")
+                      "not an entry of ${rpmDate} for ${VERSION}")
 endif()
 
 if(NOT COPYRIGHT MATCHES "^Copyright \\(c\\) (.+)$")

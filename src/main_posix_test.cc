@@ -34,6 +34,20 @@ std::string lengthByStream(const std::string &path) {
   return std::to_string(std::distance(std::istreambuf_iterator<char>(in), {}));
 }
 
+/// Skips the test where a memory limit set on the program would bind more
+/// than the program: AddressSanitizer's shadow memory, gcov's writing of its
+/// counts as the program ends, an emulator.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS()                                                     \
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave"
+#elif defined(FILELEN_COVERAGE)
+#define SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS()                                                     \
+  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out"
+#else
+#define SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS()                                                     \
+  SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program")
+#endif
+
 TEST(MainPosixTest, SpecialFiles) {
   struct Case {
     std::string path;
@@ -290,13 +304,7 @@ bool reachedMain(const PosixOutcome &outcome) {
 // needs memory for lies between (its start-up, its read-ahead and, in a
 // faulty build, its failure texts); above, nothing it does changes.
 TEST(MainPosixTest, EveryRunThatStartsUnderAMemoryLimitEndsWell) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
-#endif
-#if defined(FILELEN_COVERAGE)
-  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out";
-#endif
-  SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
+  SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS();
   ScratchDir dir;
   writeFile(dir / "f300", 300);
   const struct {
@@ -372,13 +380,7 @@ TEST(MainPosixTest, EveryRunThatStartsUnderAMemoryLimitEndsWell) {
 }
 
 TEST(MainPosixTest, ResourceLimits) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
-#endif
-#if defined(FILELEN_COVERAGE)
-  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out";
-#endif
-  SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
+  SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS();
   ScratchDir dir;
   std::vector<Invocation> runs = runsOfEveryOutcome(dir);
   // Without a chunk, a block is filled by as many reads as it takes.
@@ -420,13 +422,7 @@ unsigned long argumentsKiB(const std::vector<std::string> &args) {
 }
 
 TEST(MainPosixTest, IgnoredArgumentsCostNoMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
-#endif
-#if defined(FILELEN_COVERAGE)
-  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out";
-#endif
-  SKIP_UNDER_EMULATOR("the limit would bind the emulator, not the program");
+  SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS();
   if (programIsStaticallyLinked())
     GTEST_SKIP() << staticProgramUnderLimit;
   ScratchDir dir;
@@ -444,13 +440,7 @@ TEST(MainPosixTest, IgnoredArgumentsCostNoMemory) {
 }
 
 TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
-#endif
-#if defined(FILELEN_COVERAGE)
-  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out";
-#endif
-  SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program");
+  SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS();
   if (programIsStaticallyLinked())
     GTEST_SKIP() << staticProgramUnderLimit;
   // A name that needs memory: copied, and made into the failure line. From
