@@ -131,12 +131,15 @@ make_step_root() {
 }
 
 # Runs the command that follows as root in the step root $CI_ROOTS/$1, in this
-# clone, with an environment of its own: nothing of the caller's gets in.
+# clone, with the scratch folder $2 and an environment of its own: nothing of
+# the caller's gets in. Builds and tests use every processor.
 in_step_root() {
-  local root=$CI_ROOTS/$1
-  shift
+  local root=$CI_ROOTS/$1 scratch=$2 processors
+  shift 2
+  processors=$(nproc)
   chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI=true \
-    TERM=dumb CI_SCRATCH="$CI_SCRATCH" bash -c 'cd "$1" && shift && exec "$@"' _ "$top" "$@"
+    TERM=dumb CI_SCRATCH="$scratch" CMAKE_BUILD_PARALLEL_LEVEL="$processors" \
+    bash -c 'cd "$1" && shift && exec "$@"' _ "$top" "$@"
 }
 
 # Removes the step root $CI_ROOTS/$1.
@@ -151,5 +154,4 @@ remove_step_root() {
 clean_roots() {
   find "$CI_CACHE/layers" -mindepth 1 -maxdepth 1 -mtime +14 -exec rm -rf {} + 2>/dev/null || true
   rm -rf "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$.log"
-  [ -z "${step_root:-}" ] || remove_step_root "$step_root"
 }
