@@ -73,12 +73,12 @@ check_static_program() {
   rm -rf "$dir"
 }
 
-# Checks the .deb $1 of the Debian architecture $2: lintian, the files it
-# holds, its program (see check_program), hardened, and its fields.
+# Checks the .deb $1 of the Debian architecture $2: the files it holds, its
+# program (see check_program), hardened, and its fields. (The release step
+# runs lintian on all its .debs at once.)
 check_deb() {
   local deb=$1 arch=$2 run dir headers field
   package_check_setup "$arch"
-  lintian --fail-on error,warning --display-info "$deb"
   dpkg-deb -x "$deb" "$dir/deb"
   holds_files_of deb "$dir/deb" "$deb"
   check_program "$dir/deb/usr"
@@ -97,3 +97,4 @@ check_deb() {
   echo "$deb: Architecture $arch, Depends $(dpkg-deb -f "$deb" Depends)"
   rm -rf "$dir"
 }
+

@@ -40,6 +40,10 @@ rm -rf "$CI_SCRATCH/release" "$CI_SCRATCH/other place" "$unpacked"
 clone_at "$first"
 clone_at "$second"
 
+# The three build in one root, made by the first: a mirror that changes
+# between them cannot make them differ. (BUILDINFO makes that root again,
+# below.)
+export FILELEN_RELEASE_ROOT=$CI_SCRATCH/release-root
 # Runs packaging/release in the folder $2 with the environment that follows,
 # its output in $CI_SCRATCH/release-$1.log.
 release() {
@@ -69,6 +73,10 @@ grep -h '^== building' "$CI_SCRATCH"/release-*.log
 if grep -HiE 'setlocale|locale.*(fail|cannot)|perl: warning' "$CI_SCRATCH"/release-*.log; then
   fail "locale warnings in a release"
 fi
+grep -q '^packaging/release: building in the root kept in' "$CI_SCRATCH/release-second.log" ||
+  fail "the second release did not build in the root the first made"
+unset FILELEN_RELEASE_ROOT
+rm -rf "$CI_SCRATCH/release-root"
 
 # The release in $2 must hold the same files as the first, with the same
 # bytes, but for the signature of SHA256SUMS (made at its own time).
@@ -205,6 +213,8 @@ for artifact in "$dist"/*; do
 done
 [ "$(cut -d ' ' -f 3 "$dist/SHA256SUMS" | LC_ALL=C sort)" = "$(printf '%s\n' "${covered[@]}" | LC_ALL=C sort)" ] ||
   fail "SHA256SUMS does not cover every artifact and BUILDINFO"
+# lintian on every .deb in one run, which reads its checks once.
+lintian --fail-on error,warning --display-info "$dist"/*.deb
 for arch in $(architectures); do
   architecture "$arch"
   check_static_program "$dist/filelen-$version-linux-$arch_archive.tar.gz" "$arch"
