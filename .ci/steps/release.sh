@@ -9,9 +9,10 @@
 # signature of the sources, which the Debian source package holds. Every
 # release is signed with a key made for this run: a user's checks (gpgv, and
 # sqv) accept the release as made and refuse each tampering in a table; Debian
-# 13's lintian finds nothing to say about its signed source package. A release that fails leaves the last dist/ as it was, and
-# BUILDINFO alone makes a root with the same packages again. Then each
-# artifact is checked.
+# 13's lintian finds nothing to say about its signed source package. The
+# later two build in the root that BUILDINFO alone makes again, which must
+# hold the first root's packages. A release that fails leaves the last dist/
+# as it was. Then each artifact is checked.
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
 
@@ -40,10 +41,6 @@ rm -rf "$CI_SCRATCH/release" "$CI_SCRATCH/other place" "$unpacked"
 clone_at "$first"
 clone_at "$second"
 
-# The three build in one root, made by the first: a mirror that changes
-# between them cannot make them differ. (BUILDINFO makes that root again,
-# below.)
-export FILELEN_RELEASE_ROOT=$CI_SCRATCH/release-root
 # Runs packaging/release in the folder $2 with the environment that follows,
 # its output in $CI_SCRATCH/release-$1.log.
 release() {
@@ -58,6 +55,18 @@ release() {
 release first "$first" env -u LANGUAGE -u LC_ALL TZ=UTC LANG=C.UTF-8 bash -c 'umask 022 && exec "$0"'
 dist=$first/dist
 version=$(sed -n 's/^Version: //p' "$dist/BUILDINFO")
+
+echo "== BUILDINFO makes the build root again, and the later releases build in it"
+grep -qx "Commit: $commit" "$dist/BUILDINFO" || fail "BUILDINFO does not name $commit"
+grep -qx "Build-Root-Mirror: $FILELEN_RELEASE_MIRROR" "$dist/BUILDINFO" || fail "BUILDINFO does not name the mirror"
+# The same packages and .deb files; and since the later releases must give
+# the first one's bytes, a root made from BUILDINFO alone builds the release.
+# (One root for both: a mirror that changes between them cannot make them
+# differ.)
+rm -rf "$CI_SCRATCH/release-root"
+mkdir "$CI_SCRATCH/release-root"
+packaging/remake-root "$dist/BUILDINFO" "$CI_SCRATCH/release-root"
+export FILELEN_RELEASE_ROOT=$CI_SCRATCH/release-root
 # The later releases rebuild the first: its signature of the sources, made at
 # its own time, goes into their source packages in place of a new one.
 export FILELEN_RELEASE_SOURCE_SIGNATURE=$CI_SCRATCH/release-sources.asc
@@ -73,8 +82,10 @@ grep -h '^== building' "$CI_SCRATCH"/release-*.log
 if grep -HiE 'setlocale|locale.*(fail|cannot)|perl: warning' "$CI_SCRATCH"/release-*.log; then
   fail "locale warnings in a release"
 fi
-grep -q '^packaging/release: building in the root kept in' "$CI_SCRATCH/release-second.log" ||
-  fail "the second release did not build in the root the first made"
+for log in second "from its source package"; do
+  grep -q '^packaging/release: building in the root kept in' "$CI_SCRATCH/release-$log.log" ||
+    fail "the release $log did not build in the root remade from BUILDINFO"
+done
 unset FILELEN_RELEASE_ROOT
 rm -rf "$CI_SCRATCH/release-root"
 
@@ -182,11 +193,6 @@ for entry in "${cases[@]}"; do
 done
 rm -rf "$tampered"
 [ ${#wrong[@]} = 0 ] || fail "wrong outcomes: ${wrong[*]}"
-
-echo "== BUILDINFO makes the build root again"
-grep -qx "Commit: $commit" "$dist/BUILDINFO" || fail "BUILDINFO does not name $commit"
-grep -qx "Build-Root-Mirror: $FILELEN_RELEASE_MIRROR" "$dist/BUILDINFO" || fail "BUILDINFO does not name the mirror"
-packaging/remake-root "$dist/BUILDINFO"
 
 echo "== the artifacts"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
