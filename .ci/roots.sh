@@ -146,12 +146,19 @@ in_step_root() {
 remove_step_root() {
   local root=$CI_ROOTS/$1 start=$SECONDS
   unmount_all "$root"
-  rm -rf "$root" "$root.rw"
+  rm -rf --one-file-system "$root" "$root.rw"
   root_seconds=$((root_seconds + SECONDS - start))
 }
 
-# Removes the layers no run has used for two weeks, and this run's base.
+# Removes a layer this run left unfinished (a step stopped while it was made),
+# the layers no run has used for two weeks, and this run's base. Never into
+# what is mounted below them (the machine's /dev), should an unmount fail.
 clean_roots() {
-  find "$CI_CACHE/layers" -mindepth 1 -maxdepth 1 -mtime +14 -exec rm -rf {} + 2>/dev/null || true
-  rm -rf "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$.log"
+  local new
+  for new in "$CI_CACHE/layers/"*".new-$$"; do
+    [ ! -e "$new" ] || { unmount_all "$new" && rm -rf --one-file-system "$new"; }
+  done
+  find "$CI_CACHE/layers" -mindepth 1 -maxdepth 1 -mtime +14 -exec rm -rf --one-file-system {} + 2>/dev/null ||
+    true
+  rm -rf --one-file-system "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$.log"
 }
