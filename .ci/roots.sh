@@ -160,5 +160,6 @@ clean_roots() {
   done
   find "$CI_CACHE/layers" -mindepth 1 -maxdepth 1 -mtime +14 -exec rm -rf --one-file-system {} + 2>/dev/null ||
     true
-  rm -rf --one-file-system "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$.log"
+  unmount_all "$CI_ROOTS/base-$$"
+  rm -rf --one-file-system "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$.log" || true
 }
