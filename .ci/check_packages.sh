@@ -97,4 +97,3 @@ check_deb() {
   echo "$deb: Architecture $arch, Depends $(dpkg-deb -f "$deb" Depends)"
   rm -rf "$dir"
 }
-
