@@ -73,21 +73,39 @@ packages() {
   done
 }
 
-# Prints the path of the layer that holds the packages named, making it if
-# there is none yet.
+# Prints the path of the layer that holds the packages $2 (a space-separated
+# list) on the layer of the packages $1 (empty: on the base root), making them
+# if there are none yet. Steps whose lists begin alike share what they share
+# (.ci/run: a row's first list is the layer below).
 layer_root() {
-  local key layer base new lock
-  key=$(printf '%s\n' "$suite" "$mirror" "$@" | sha256sum | cut -c 1-16)
-  layer=$CI_CACHE/layers/$key
+  local lock layer
   mkdir -p "$CI_CACHE/layers"
   # One run at a time makes layers: they share the downloaded packages.
   exec {lock}>"$CI_CACHE/layers/.lock"
   flock "$lock"
+  # shellcheck disable=SC2086 # the lists' words
+  layer=$(make_layer "$1" $2)
+  exec {lock}>&-
+  echo "$layer"
+}
+
+# Prints the path of the layer of the packages that follow on the layer of
+# the packages $1, making it (and the one below) if there is none yet.
+make_layer() {
+  local below=$1 key layer from new
+  shift
+  key=$(printf '%s\n' "$suite" "$mirror" "$below" -- "$@" | sha256sum | cut -c 1-16)
+  layer=$CI_CACHE/layers/$key
   if [ ! -f "$layer/.done" ]; then
-    base=$(base_root)
+    if [ -n "$below" ]; then
+      # shellcheck disable=SC2086 # the list's words
+      from=$(make_layer "" $below)
+    else
+      from=$(base_root)
+    fi
     new=$layer.new-$$
     rm -rf "$new"
-    cp -a "$base" "$new"
+    cp -a "$from" "$new"
     rm "$new/.done"
     mount_kernel "$new"
     mount --bind "$CI_CACHE/archives" "$new/var/cache/apt/archives"
@@ -101,17 +119,16 @@ layer_root() {
     rm -rf "$layer"
     mv -T "$new" "$layer"
   fi
-  exec {lock}>&-
   touch "$layer" # in use: kept by the clean-up below
   echo "$layer"
 }
 
-# Makes the fresh root $CI_ROOTS/$1, for a step, holding the packages $2 (a
-# space-separated list) and this clone at the same path.
+# Makes the fresh root $CI_ROOTS/$1, for a step, holding the packages $3 on
+# those of $2 (space-separated lists; see layer_root) and this clone at the
+# same path.
 make_step_root() {
   local root=$CI_ROOTS/$1 start=$SECONDS layer common
-  # shellcheck disable=SC2086 # the list's words
-  layer=$(layer_root $2)
+  layer=$(layer_root "$2" "$3")
   rm -rf "$root" "$root.rw"
   mkdir -p "$root" "$root.rw/upper" "$root.rw/work"
   # The layer below, unchanged; what the step writes goes to $root.rw. Where

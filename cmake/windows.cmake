@@ -76,3 +76,9 @@ add_test(NAME wine_trace
          COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DPROGRAM=$<TARGET_FILE:filelen> -DFILE=${CMAKE_SOURCE_DIR}/README.md -P
                  ${CMAKE_SOURCE_DIR}/cmake/wine_trace_test.cmake)
+# The same check reading a trace whose 32-bit values came with garbage in the
+# upper halves of their registers, as Wine shows them.
+add_test(NAME wine_trace_upper_halves
+         COMMAND ${CMAKE_COMMAND} "-DEMULATOR=sh;-c;cat \"$1\" >&2;sh"
+                 -DPROGRAM=${CMAKE_SOURCE_DIR}/cmake/wine_trace_upper_halves.txt -DFILE=README.md -P
+                 ${CMAKE_SOURCE_DIR}/cmake/wine_trace_test.cmake)

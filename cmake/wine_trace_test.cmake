@@ -19,6 +19,18 @@
 # write to the same trace: each line names its process (+pid), and only the
 # program's own calls are read.
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${FILE} OUTPUT_QUIET ERROR_QUIET)
+
+# The trace shows each argument and return value as the whole 64-bit register;
+# for a 32-bit one (a DWORD, a UINT), the upper half is whatever the register
+# held before. Sets `var` to the lower half of the hex digits `digits`.
+function(lower_half var digits)
+  string(LENGTH "${digits}" length)
+  if(length GREATER 8)
+    math(EXPR start "${length} - 8")
+    string(SUBSTRING "${digits}" ${start} 8 digits)
+  endif()
+  set(${var} ${digits} PARENT_SCOPE)
+endfunction()
 set(debug WINEDEBUG=-all,+pid,trace+relay)
 # The emulator may set WINEDEBUG itself, for an environment of its own.
 list(TRANSFORM EMULATOR REPLACE "^WINEDEBUG=.*" "${debug}" OUTPUT_VARIABLE traced)
@@ -32,14 +44,14 @@ string(REGEX MATCH
              "([0-9a-f]+):[0-9a-f]+:Call KERNEL32\\.CreateFileW\\([0-9a-f]+ L\"[^\"\n]*${name}\",[0-9a-f]+,[0-9a-f]+,[0-9a-f]+,[0-9a-f]+,([0-9a-f]+),"
              open "${trace}")
 set(process ${CMAKE_MATCH_1})
-set(flags ${CMAKE_MATCH_2})
+lower_half(flags "${CMAKE_MATCH_2}")
 if(NOT open)
   string(REGEX MATCHALL "[^\n]*(ErrorMode|CreateFileW)[^\n]*" calls "${trace}")
   message(FATAL_ERROR "no CreateFileW of ${FILE} in Wine's trace; the calls seen:\n${calls}")
 endif()
 string(REGEX MATCH "(^|\n)${process}:[0-9a-f]+:Call KERNEL32\\.SetErrorMode\\(([0-9a-f]+)\\)"
              setErrorMode "${trace}")
-set(mode ${CMAKE_MATCH_2})
+lower_half(mode "${CMAKE_MATCH_2}")
 string(STRIP "${setErrorMode}" setErrorMode)
 message(STATUS "${setErrorMode}\n${open}")
 
@@ -53,7 +65,7 @@ if(NOT failCritical EQUAL 1)
   message(FATAL_ERROR "SetErrorMode(0x${mode}) leaves critical-error dialogs on")
 endif()
 string(REGEX MATCH "Ret  KERNEL32\\.[GS]etErrorMode\\(\\) retval=([0-9a-f]+)" read "${trace}")
-set(inherited ${CMAKE_MATCH_1})
+lower_half(inherited "${CMAKE_MATCH_1}")
 string(FIND "${trace}" "${read}" readAt)
 if(NOT read OR readAt GREATER modeAt)
   message(FATAL_ERROR "SetErrorMode(0x${mode}) replaces the error mode the program inherits "

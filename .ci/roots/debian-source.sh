@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Inside a fresh Debian root with arm64 multiarch: builds the source package
-# from the release's source tarball in /root (filelen-VERSION.tar.gz, taken as
+# Inside a fresh Debian root: builds the source package from the release's
+# source tarball in /root (filelen-VERSION.tar.gz, taken as
 # filelen_VERSION.orig.tar.gz) as a build daemon would, as a user and with
 # only the declared build dependencies installed: the source and the amd64
-# .deb natively, its tests run by dh_auto_test; then the arm64 .deb
-# cross-built (build profiles cross and nocheck). On Debian 13 and later,
-# checks them all with lintian --pedantic: no error or warning (Debian 12's
-# lintian knows no Standards-Version as new as the package's). Everything
-# built lands in /root/out.
+# .deb natively, its tests run by dh_auto_test; then, where the root has arm64
+# as a foreign architecture, the arm64 .deb cross-built (build profiles cross
+# and nocheck). On Debian 13 and later, checks them all with lintian
+# --pedantic: no error or warning (Debian 12's lintian knows no
+# Standards-Version as new as the package's). Everything built lands in
+# /root/out.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 tarball=$(echo /root/filelen-*.tar.gz)
@@ -28,15 +29,17 @@ runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc" >/root/o
 grep -h -A1 ': Skipped$' "$source"/obj-*/Testing/Temporary/LastTest.log || echo "nothing skipped"
 grep -E '^ *[0-9]+/[0-9]+ Test +#' /root/out/amd64.log
 
-echo "== arm64, cross-built"
-# What a cross build needs besides the build dependencies, as sbuild
-# installs it: the cross toolchain, and the arm64 C and C++ libraries whose
-# symbols files dpkg-shlibdeps reads for the .deb's Depends.
-apt-get install -qq --no-install-recommends crossbuild-essential-arm64 libc6:arm64 libstdc++6:arm64 \
-  libgcc-s1:arm64 >/dev/null
-apt-get build-dep -qq -a arm64 -P cross,nocheck "$source" >/dev/null
-runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc -B -aarm64 -Pcross,nocheck" \
-  >/root/out/arm64.log 2>&1 || { tail -n 60 /root/out/arm64.log; exit 1; }
+if dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "== arm64, cross-built"
+  # What a cross build needs besides the build dependencies, as sbuild
+  # installs it: the cross toolchain, and the arm64 C and C++ libraries whose
+  # symbols files dpkg-shlibdeps reads for the .deb's Depends.
+  apt-get install -qq --no-install-recommends crossbuild-essential-arm64 libc6:arm64 libstdc++6:arm64 \
+    libgcc-s1:arm64 >/dev/null
+  apt-get build-dep -qq -a arm64 -P cross,nocheck "$source" >/dev/null
+  runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc -B -aarm64 -Pcross,nocheck" \
+    >/root/out/arm64.log 2>&1 || { tail -n 60 /root/out/arm64.log; exit 1; }
+fi
 
 cd /build
 cp ./*.dsc ./*.debian.tar.xz ./*.orig.tar.gz ./*.deb ./*.changes ./*.buildinfo /root/out

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian source package, built from the release's source tarball by
-# dpkg-buildpackage in fresh Debian 12 and 13 roots (amd64 natively with its
-# tests, arm64 cross-built), checked by Debian 13's lintian --pedantic; each
-# program's package note names the package; then autopkgtest on the Debian 13
-# packages in another fresh Debian 13 root.
+# dpkg-buildpackage in fresh Debian 12 and 13 roots, amd64 natively with its
+# tests; on Debian 13 also arm64, cross-built (the release cross-builds every
+# architecture on Debian 12), and everything checked by lintian --pedantic;
+# each program's package note names the package; then autopkgtest on the
+# Debian 13 packages in another fresh Debian 13 root.
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
 debian_version=$(dpkg-parsechangelog -S Version)
@@ -13,14 +14,16 @@ mkdir -p "$work"
 tarball=$work/filelen-$version.tar.gz
 source_tarball "$tarball"
 
-for suite in bookworm trixie; do
-  echo "== Debian $suite"
-  in_fresh_root "$suite" .ci/roots/debian-source.sh --architectures=amd64,arm64 \
+for suite in bookworm:amd64 trixie:amd64,arm64; do
+  architectures=${suite#*:}
+  suite=${suite%:*}
+  echo "== Debian $suite: $architectures"
+  in_fresh_root "$suite" .ci/roots/debian-source.sh "--architectures=$architectures" \
     --customize-hook="copy-in ${tarball@Q} /root"
   out=$work/$suite
   mv "$CI_SCRATCH/debian-source.sh.out/out" "$out"
   cmp "$tarball" "$out/filelen_$version.orig.tar.gz" || fail "$suite: the .orig.tar.gz is not the source tarball"
-  for arch in amd64 arm64; do
+  for arch in ${architectures//,/ }; do
     deb=$out/filelen_${debian_version}_$arch.deb
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
     rm -rf "$work/unpacked"
