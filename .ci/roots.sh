@@ -2,13 +2,15 @@
 # The fresh Debian 12 roots that .ci/run runs its steps in, sourced by it.
 #
 # A step's root is a copy of a layer: the base root (minimal Debian 12 with
-# git) with the step's packages installed. A layer is made once per machine
-# for each list of packages and kept in $CI_CACHE/layers, named by a hash of
-# the suite, the mirror and the list, so that a changed list makes a new one;
-# a step never runs in the layer itself, only in an overlay of it (or a copy),
-# so what a step does cannot reach a later one. The packages are downloaded once per
-# machine into $CI_CACHE/archives, which every layer is built with. The base
-# root is made once per run, and only when a layer has to be made.
+# git) with the step's packages installed, on the layer of a shorter list
+# where the step's row begins with one. A layer is made once per machine for
+# each list of packages and kept in $CI_CACHE/layers, named by a hash of the
+# suite, the mirror, the list and the list below, so that a changed list makes
+# a new one; a step never runs in the layer itself, only in an overlay of it
+# (or a copy), so what a step does cannot reach a later one. The packages are
+# downloaded once per machine into $CI_CACHE/archives, which every layer is
+# built with. The base root is made once per run, and only when a layer has
+# to be made on it.
 
 CI_CACHE=${CI_CACHE:-/var/cache/filelen-ci}
 CI_ROOTS=${CI_ROOTS:-/var/tmp/filelen-ci-roots}
