@@ -88,13 +88,16 @@ skipped() {
 # Prints gcovr's report of which lines and branches of the program (src/
 # without its tests) the tests of the build directory $1 ran: the summary,
 # then each file with the lines and the branches no test runs. Further
-# arguments go to gcovr (the gcov to use).
+# arguments go to gcovr (the gcov to use). gcovr follows links as it looks for
+# coverage data, so it keeps out of the build's Wine folder, whose drive Z: is
+# a link to the whole file system (/proc, other trees' data and all).
 coverage_report() {
   local build=$1 name
   shift
   name=$(basename "$build")
   report() {
     gcovr --root . --object-directory "$build" --exclude-directories '.*/CompilerIdCXX' \
+      --exclude-directories '.*/wine$' \
       --filter 'src/' --exclude '.*_test\.cc$' --exclude 'src/test_support.*' \
       --exclude-unreachable-branches --exclude-throw-branches "$@" "$build"
   }
