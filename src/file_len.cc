@@ -3,7 +3,7 @@
 #include "os.h"
 
 #ifdef FILELEN_BLOCK_LOOP_CLONES
-[[gnu::target_clones("avx2", "default")]]
+[[gnu::target_clones("avx512f", "avx2", "default")]]
 #endif
 Expected<std::int64_t>
 fileLen(const char *filename) {
@@ -12,7 +12,9 @@ fileLen(const char *filename) {
     printLine("Could not open file!");
     return {0, std::move(err)};
   }
-  char dataBlock[blockSize];
+  // On a cache line's start, so that no wide store of a block's copy is split
+  // across two lines: a few percent of a cached file's whole count.
+  alignas(64) char dataBlock[blockSize];
   std::int64_t totalCount = 0;
   for (;;) {
     auto [count, readErr] = file.read(dataBlock, sizeof dataBlock);
