@@ -1,13 +1,15 @@
 # Fails unless the packagings in SOURCE_DIR are for the project's VERSION,
 # released on RELEASE_DATE (YYYY-MM-DD) by MAINTAINER, as CMakeLists.txt says:
 # the top entry of debian/changelog (VERSION with a Debian revision, its
-# trailer with MAINTAINER and the date at midnight UTC), debian/control's
-# Maintainer, and packaging/filelen.spec's Version and the date of its top
-# %changelog entry. The packages take their versions from these files, not
-# from CMakeLists.txt, and the Debian package its time (SOURCE_DATE_EPOCH)
-# from the changelog's date. And unless every Copyright field of
-# debian/copyright holds LICENSE's copyright line COPYRIGHT ("Copyright (c)
-# YEARS HOLDER") as "YEARS HOLDER".
+# trailer with MAINTAINER and the date at midnight UTC),
+# packaging/filelen.spec's Version and its top %changelog entry (the date and
+# MAINTAINER), and the other fields that name the maintainer: debian/control's
+# Maintainer, debian/copyright's Upstream-Contact and
+# debian/upstream/metadata's Contact. The packages take their versions from
+# these files, not from CMakeLists.txt, and the Debian package its time
+# (SOURCE_DATE_EPOCH) from the changelog's date. And unless every Copyright
+# field of debian/copyright holds LICENSE's copyright line COPYRIGHT
+# ("Copyright (c) YEARS HOLDER") as "YEARS HOLDER".
 # Run as: cmake -DSOURCE_DIR=... -DVERSION=... -DRELEASE_DATE=... -DMAINTAINER=...
 #         -DCOPYRIGHT=... -P packaging_versions_test.cmake
 
@@ -39,10 +41,17 @@ if(NOT trailer STREQUAL " -- ${MAINTAINER}  ${date}")
                       "' -- ${MAINTAINER}  ${date}'")
 endif()
 
-file(STRINGS ${SOURCE_DIR}/debian/control maintainers REGEX "^Maintainer:")
-if(NOT maintainers STREQUAL "Maintainer: ${MAINTAINER}")
-  message(FATAL_ERROR "debian/control has '${maintainers}', not 'Maintainer: ${MAINTAINER}'")
-endif()
+# Each file, then its one field that names the maintainer.
+set(maintainerFields debian/control Maintainer debian/copyright Upstream-Contact
+                     debian/upstream/metadata Contact)
+while(maintainerFields)
+  list(POP_FRONT maintainerFields document field)
+  file(STRINGS ${SOURCE_DIR}/${document} found REGEX "^${field}:")
+  if(NOT "${found}" STREQUAL "${field}: ${MAINTAINER}")
+    message(FATAL_ERROR "${document} has '${found}', not '${field}: ${MAINTAINER}' "
+                        "(FILELEN_MAINTAINER in CMakeLists.txt)")
+  endif()
+endwhile()
 
 file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec versions REGEX "^Version:")
 if(NOT versions MATCHES "^Version: +${escapedVersion}$")
@@ -52,9 +61,13 @@ endif()
 string(REGEX REPLACE "^(...), (..) (...) (....) .*" "\\1 \\3 \\2 \\4" rpmDate "${date}")
 file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec entries REGEX "^\\* ")
 list(GET entries 0 entry)
-if(NOT entry MATCHES "^\\* ${rpmDate} .* - ${escapedVersion}-[^ ]+$")
+if(NOT entry MATCHES "^\\* ${rpmDate} (.*) - ${escapedVersion}-[^ ]+$")
   message(FATAL_ERROR "packaging/filelen.spec's %changelog begins with '${entry}', "
                       "not an entry of ${rpmDate} for ${VERSION}")
+endif()
+if(NOT "${CMAKE_MATCH_1}" STREQUAL "${MAINTAINER}")
+  message(FATAL_ERROR "packaging/filelen.spec's %changelog begins with an entry by\n"
+                      "'${CMAKE_MATCH_1}', not\n'${MAINTAINER}' (FILELEN_MAINTAINER in CMakeLists.txt)")
 endif()
 
 if(NOT COPYRIGHT MATCHES "^Copyright \\(c\\) (.+)$")
