@@ -367,6 +367,36 @@ private:
   std::thread watchdog_;
 };
 
+/// Reads the parent's end of a pipe to its end, as `readToEnd` does, while
+/// watching that the child gets on with its writing: a child that, with the
+/// pipe empty, writes nothing for `ChildWatch::idleLimit` is ended and the
+/// test fails saying so. Such a child retries a write that can never fit,
+/// using the processor, which `ChildWatch` counts as working.
+std::string readToEndWhileWriting(HANDLE pipe, HANDLE process) {
+  std::string read;
+  char buffer[4096];
+  auto quietSince = std::chrono::steady_clock::now();
+  for (;;) {
+    DWORD held = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &held, nullptr))
+      return read; // the child's end is closed and all of it read
+    if (held > 0) {
+      DWORD got = 0;
+      if (!ReadFile(pipe, buffer, sizeof buffer, &got, nullptr))
+        return read;
+      read.append(buffer, got);
+      quietSince = std::chrono::steady_clock::now();
+    } else if (WaitForSingleObject(process, 10) != WAIT_TIMEOUT) {
+      return read + readToEnd(pipe);
+    } else if (std::chrono::steady_clock::now() - quietSince >= ChildWatch::idleLimit) {
+      TerminateProcess(process, 1);
+      ADD_FAILURE() << "the program wrote nothing for " << ChildWatch::idleLimit.count()
+                    << " s into an empty pipe and was ended: it retries a write that never fits";
+      return read;
+    }
+  }
+}
+
 } // namespace
 
 Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
@@ -415,7 +445,9 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
   if (stdoutTo == StdoutTo::fullNonBlockingPipe && started)
     awaitFirstWrite(streams.pipeEnd, streams.filler, process.hProcess);
   if (streams.pipeEnd != nullptr) {
-    outcome.out = readToEnd(streams.pipeEnd);
+    outcome.out = stdoutTo == StdoutTo::fullNonBlockingPipe && started
+                      ? readToEndWhileWriting(streams.pipeEnd, process.hProcess)
+                      : readToEnd(streams.pipeEnd);
     CloseHandle(streams.pipeEnd);
     EXPECT_GE(outcome.out.size(), streams.filler);
     outcome.out.erase(0, streams.filler);
