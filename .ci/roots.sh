@@ -75,6 +75,13 @@ packages() {
   done
 }
 
+# Prints the packages that the words name (as packages does) each once, in
+# order, on one line: the form a layer's key is made of, so that a row's list
+# and the same list below another row give the same layer.
+package_list() {
+  packages "$@" | sort -u | tr '\n' ' '
+}
+
 # Prints the path of the layer that holds the packages $2 (a space-separated
 # list) on the layer of the packages $1 (empty: on the base root), making them
 # if there are none yet. Steps whose lists begin alike share what they share
