@@ -20,6 +20,14 @@
 # program's own calls are read.
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${FILE} OUTPUT_QUIET ERROR_QUIET)
 
+set(debug WINEDEBUG=-all,+pid,trace+relay)
+# The emulator may set WINEDEBUG itself, for an environment of its own.
+list(TRANSFORM EMULATOR REPLACE "^WINEDEBUG=.*" "${debug}" OUTPUT_VARIABLE traced)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${debug} ${traced} ${PROGRAM} ${FILE}
+                OUTPUT_VARIABLE out ERROR_VARIABLE trace)
+get_filename_component(name ${FILE} NAME)
+string(REPLACE "." "\\." name ${name})
+
 # The trace shows each argument and return value as the whole 64-bit register;
 # for a 32-bit one (a DWORD, a UINT), the upper half is whatever the register
 # held before. Sets `var` to the lower half of the hex digits `digits`.
@@ -31,13 +39,6 @@ function(lower_half var digits)
   endif()
   set(${var} ${digits} PARENT_SCOPE)
 endfunction()
-set(debug WINEDEBUG=-all,+pid,trace+relay)
-# The emulator may set WINEDEBUG itself, for an environment of its own.
-list(TRANSFORM EMULATOR REPLACE "^WINEDEBUG=.*" "${debug}" OUTPUT_VARIABLE traced)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env ${debug} ${traced} ${PROGRAM} ${FILE}
-                OUTPUT_VARIABLE out ERROR_VARIABLE trace)
-get_filename_component(name ${FILE} NAME)
-string(REPLACE "." "\\." name ${name})
 
 # Lines read "PROCESS:THREAD:Call DLL.FUNCTION(ARGUMENTS) ret=...".
 string(REGEX MATCH
