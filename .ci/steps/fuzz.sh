@@ -5,14 +5,17 @@
 # that fails a target is kept there, and its message shown.
 . "$(dirname "$0")/../lib.sh"
 cmake --workflow --preset fuzz
-# The same runs each time; the time limit only guards against a machine so
-# slow that the step would take far longer than its usual two minutes.
-runs=100000
+# The same runs each time. A wrong bound on one UTF-8 lead byte took the
+# quoting's target up to some 200,000 runs to find from a corpus without such
+# characters, so each target makes five times that. The time limit only guards
+# against a machine so slow that the step would take far longer than its usual
+# three minutes.
+runs=1000000
 for target in wtf8 long_path quote; do
   found=$CI_SCRATCH/fuzz/$target
   rm -rf "$found"
   mkdir -p "$found"
-  "build/fuzz/fuzz/${target}_fuzz" -seed=1 -runs=$runs -max_total_time=60 -print_final_stats=1 \
+  "build/fuzz/fuzz/${target}_fuzz" -seed=1 -runs=$runs -max_total_time=300 -print_final_stats=1 \
     -artifact_prefix="$found/" "$found" "fuzz/corpus/$target" >"$found.log" 2>&1 || {
     grep -v '^#' "$found.log" | tail -n 30
     fail "the fuzz target $target failed; the input is in $found (add it to its unit's table)"
