@@ -442,12 +442,12 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
 
   // Collecting.
   Outcome outcome;
-  if (stdoutTo == StdoutTo::fullNonBlockingPipe && started)
+  const bool fullPipe = stdoutTo == StdoutTo::fullNonBlockingPipe && started;
+  if (fullPipe)
     awaitFirstWrite(streams.pipeEnd, streams.filler, process.hProcess);
   if (streams.pipeEnd != nullptr) {
-    outcome.out = stdoutTo == StdoutTo::fullNonBlockingPipe && started
-                      ? readToEndWhileWriting(streams.pipeEnd, process.hProcess)
-                      : readToEnd(streams.pipeEnd);
+    outcome.out = fullPipe ? readToEndWhileWriting(streams.pipeEnd, process.hProcess)
+                           : readToEnd(streams.pipeEnd);
     CloseHandle(streams.pipeEnd);
     EXPECT_GE(outcome.out.size(), streams.filler);
     outcome.out.erase(0, streams.filler);
