@@ -1,12 +1,23 @@
 #pragma once
 
+#include "quote.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
-/// Receives, in order, the pieces that make up a text: `context` is the
-/// caller's own, handed back unchanged.
-using PieceSink = void (*)(void *context, std::string_view piece);
+/// Room for the longest description of a failure that a system makes as it
+/// is asked for it (Windows: 1024 UTF-16 units, at most 3 bytes each in
+/// UTF-8).
+inline constexpr std::size_t systemDescriptionRoom = 3 * 1024;
+
+/// The system's description of its failure `code`, as one line without its
+/// line feed: in constant memory, or made in `room`. Each system's own, in
+/// os_posix.cc and os_win32.cc.
+std::string_view describeSystemFailure(std::uint32_t code,
+                                       std::span<char, systemDescriptionRoom> room);
 
 /// A failure value: what went wrong, or nothing when the operation it came
 /// from succeeded. It holds no text of its own, only what the text is made
@@ -34,12 +45,23 @@ public:
   /// True when this is a failure.
   explicit operator bool() const { return what_ != nullptr; }
 
-  /// Hands the failure's text to `sink` in pieces, without the line feed;
-  /// nothing when there is no failure. Needs no memory of its own: each piece
-  /// lies in the strings the value was made from, in constant memory, or
-  /// (the system's description, on Windows) in a buffer that lasts for the
-  /// call of `sink`.
-  void pieces(PieceSink sink, void *context) const;
+  /// Hands the failure's text to `sink`, a callable taking a
+  /// `std::string_view`, in pieces, without the line feed; nothing when there
+  /// is no failure. Needs no memory from the heap: each piece lies in the
+  /// strings the value was made from, in constant memory, or (the system's
+  /// description, on Windows) in a buffer that lasts for the call of `sink`.
+  template <class Sink> void pieces(Sink &&sink) const {
+    if (what_ == nullptr)
+      return;
+    sink(std::string_view(what_));
+    if (path_ == nullptr)
+      return;
+    sink(std::string_view(" "));
+    showPath(path_, sink);
+    sink(std::string_view(": "));
+    char room[systemDescriptionRoom];
+    sink(describeSystemFailure(code_, room));
+  }
 
   /// The failure's text, one line without its line feed; empty when there is
   /// no failure. Allocates: for tests, and for callers other than the

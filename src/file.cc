@@ -1,5 +1,7 @@
 #include "file.h"
 
+#include "os.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +20,19 @@ File::File(std::intptr_t handle, const char *path, ReadAhead readAhead)
   }
 }
 
+Expected<File> File::open(const char *path, ReadAhead readAhead) {
+  auto [handle, err] = openForReading(path);
+  if (err)
+    return {File(), err};
+  return {File(handle, path, readAhead), {}};
+}
+
 File::File(File &&other) noexcept { *this = std::move(other); }
 
 File &File::operator=(File &&other) noexcept {
   if (this != &other) {
     close();
-    handle_ = std::exchange(other.handle_, -1);
+    handle_ = std::exchange(other.handle_, noFile);
     path_ = std::exchange(other.path_, nullptr);
     chunk_ = std::move(other.chunk_);
     chunkNext_ = std::exchange(other.chunkNext_, nullptr);
@@ -33,6 +42,15 @@ File &File::operator=(File &&other) noexcept {
 }
 
 File::~File() { close(); }
+
+void File::close() {
+  if (handle_ != noFile)
+    closeFile(std::exchange(handle_, noFile));
+}
+
+Expected<std::size_t> File::fetch(char *into, std::size_t size) {
+  return readSome(handle_, into, size, path_);
+}
 
 Expected<std::size_t> File::readAcrossChunks(char *buffer, std::size_t size) {
   std::size_t done = 0;

@@ -1,9 +1,8 @@
 #pragma once
 
 // A file read in blocks, through a read-ahead: the bytes are fetched from the
-// system in large chunks and handed out from them. The read-ahead is here and
-// makes no system call; opening, fetching and closing are each system's own,
-// in os_posix.cc and os_win32.cc.
+// system in large chunks and handed out from them. The whole class is in
+// file.cc; the system calls it makes are each system's own, behind os.h.
 
 #include "error.h"
 

@@ -1,5 +1,6 @@
 #include "file_len.h"
 
+#include "file.h"
 #include "os.h"
 
 #ifdef FILELEN_BLOCK_LOOP_CLONES

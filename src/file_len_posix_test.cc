@@ -1,6 +1,7 @@
 // Cases that need POSIX: special files, pipes, terminals and the process's
 // descriptors.
 
+#include "file.h"
 #include "file_len.h"
 
 #include "os.h"

@@ -1,15 +1,16 @@
 #pragma once
 
 // The program's whole contact with the operating system: the command line,
-// reading a file (the system part of `File`: its open, fetch and close), the
-// system's descriptions of its failures, and standard output. Each system has
+// opening, reading and closing a file (for `File`), the system's descriptions
+// of its failures (`describeSystemFailure`, declared with the failure values
+// in error.h), and standard output. Each system has
 // its own implementation file beside this one. Nothing here allocates memory
 // on the heap, so the program reports every outcome under any memory limit
 // that it starts under.
 
 #include "error.h"
-#include "file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,21 @@ void printLine(std::string_view text);
 /// from its pieces as it is written.
 void printLine(const Error &err);
 
-/// Hands the system's description of its failure `code` to `sink`, as one
-/// line in one or more pieces (see `Error::pieces`).
-void describeSystemFailure(std::uint32_t code, PieceSink sink, void *context);
+/// A file as the system knows it: a file descriptor, or a Windows HANDLE.
+using FileHandle = std::intptr_t;
+
+/// What no open file is: -1 as a descriptor, INVALID_HANDLE_VALUE on Windows.
+inline constexpr FileHandle noFile = -1;
+
+/// Opens the existing file at `path` for reading only: it is never created,
+/// truncated or written. On failure the text is "open <path>: <the system's
+/// description of the failure>".
+Expected<FileHandle> openForReading(const char *path);
+
+/// Reads up to `size` bytes of `handle`, opened from `path`, into `into`,
+/// and returns how many it delivered: 0 only at the end of the file. On
+/// failure the text is "read <path>: <the system's description>".
+Expected<std::size_t> readSome(FileHandle handle, char *into, std::size_t size, const char *path);
+
+/// Closes `handle`; a failure to close is ignored.
+void closeFile(FileHandle handle);

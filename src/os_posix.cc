@@ -29,8 +29,6 @@ template <class Op> auto retryInterrupted(Op op) {
 /// escaped), in as few as they fit in.
 class Line {
 public:
-  static void add(void *line, std::string_view piece) { static_cast<Line *>(line)->add(piece); }
-
   void add(std::string_view piece) {
     if (piece.empty())
       return;
@@ -100,31 +98,28 @@ void printLine(std::string_view text) {
 
 void printLine(const Error &err) {
   Line line;
-  err.pieces(Line::add, &line);
+  err.pieces([&](std::string_view piece) { line.add(piece); });
   line.end();
 }
 
-void describeSystemFailure(std::uint32_t code, PieceSink sink, void *context) {
+std::string_view describeSystemFailure(std::uint32_t code, std::span<char, systemDescriptionRoom>) {
   // The C library's own text, for the codes the calls here give; the C
   // locale's, as the program never sets another.
-  sink(context, std::strerror(static_cast<int>(code)));
+  return std::strerror(static_cast<int>(code));
 }
 
-Expected<File> File::open(const char *path, ReadAhead readAhead) {
+Expected<FileHandle> openForReading(const char *path) {
   int fd = retryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd == -1)
-    return {File(), Error("open", path, static_cast<std::uint32_t>(errno))};
-  return {File(fd, path, readAhead), {}};
+    return {noFile, Error("open", path, static_cast<std::uint32_t>(errno))};
+  return {fd, {}};
 }
 
-Expected<std::size_t> File::fetch(char *into, std::size_t size) {
-  ssize_t got = retryInterrupted([&] { return ::read(static_cast<int>(handle_), into, size); });
+Expected<std::size_t> readSome(FileHandle handle, char *into, std::size_t size, const char *path) {
+  ssize_t got = retryInterrupted([&] { return ::read(static_cast<int>(handle), into, size); });
   if (got == -1)
-    return {0, Error("read", path_, static_cast<std::uint32_t>(errno))};
+    return {0, Error("read", path, static_cast<std::uint32_t>(errno))};
   return {static_cast<std::size_t>(got), {}};
 }
 
-void File::close() {
-  if (handle_ != -1)
-    ::close(static_cast<int>(std::exchange(handle_, -1)));
-}
+void closeFile(FileHandle handle) { ::close(static_cast<int>(handle)); }

@@ -95,8 +95,10 @@ HANDLE openByName(std::u16string_view path) {
   return open(name.get());
 }
 
-/// Reads up to `size` bytes from `handle` into `into`; 0 at the end of the data.
-Expected<std::size_t> readSome(HANDLE handle, char *into, std::size_t size, const char *path) {
+} // namespace
+
+Expected<std::size_t> readSome(FileHandle file, char *into, std::size_t size, const char *path) {
+  const HANDLE handle = nativeHandle(file);
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(handle, into, static_cast<DWORD>(size), &got, nullptr)) {
@@ -111,8 +113,6 @@ Expected<std::size_t> readSome(HANDLE handle, char *into, std::size_t size, cons
       return {got, {}};
   }
 }
-
-} // namespace
 
 const char *startUp(int, char **) {
   // A drive without its medium fails the open instead of asking in a dialog.
@@ -191,64 +191,52 @@ void writeBytes(HANDLE out, const char *text, std::size_t size) {
   }
 }
 
-/// Writes the line that `pieces` hands to its sink, and a line feed, to
-/// standard output in one write: gathered in memory from the heap, or, when
-/// none is to be had, in pieces through a buffer of its own.
-void writeLine(void (*pieces)(const void *what, PieceSink sink, void *context), const void *what) {
+/// Writes the line that `pieces` hands to the sink it is called with, and a
+/// line feed, to standard output in one write: gathered in memory from the
+/// heap, or, when none is to be had, in pieces through a buffer of its own.
+template <class Pieces> void writeLine(const Pieces &pieces) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE)
     return;
-  struct Gathered {
-    HANDLE out;
-    char *data;
-    std::size_t size, room;
-    void flush() {
-      if (!writeConsole(out, data, size))
-        writeBytes(out, data, size);
-      size = 0;
-    }
-  };
   std::size_t length = 1; // the line feed
-  pieces(
-      what,
-      [](void *context, std::string_view piece) {
-        *static_cast<std::size_t *>(context) += piece.size();
-      },
-      &length);
+  pieces([&](std::string_view piece) { length += piece.size(); });
   char fallback[4096];
   Buffer<char> whole = allocate<char>(length);
-  Gathered line = {out, whole ? whole.get() : fallback, 0, whole ? length : sizeof fallback};
-  const auto add = [](void *context, std::string_view piece) {
-    auto &gathered = *static_cast<Gathered *>(context);
+  char *data = whole ? whole.get() : fallback;
+  const std::size_t room = whole ? length : sizeof fallback;
+  std::size_t size = 0;
+  const auto flush = [&] {
+    if (!writeConsole(out, data, size))
+      writeBytes(out, data, size);
+    size = 0;
+  };
+  const auto add = [&](std::string_view piece) {
     while (!piece.empty()) {
-      if (gathered.size == gathered.room)
-        gathered.flush();
-      const std::size_t taken = std::min(piece.size(), gathered.room - gathered.size);
-      piece.copy(gathered.data + gathered.size, taken);
-      gathered.size += taken;
+      if (size == room)
+        flush();
+      const std::size_t taken = std::min(piece.size(), room - size);
+      piece.copy(data + size, taken);
+      size += taken;
       piece.remove_prefix(taken);
     }
   };
-  pieces(what, add, &line);
-  add(&line, "\n");
-  line.flush();
+  pieces(add);
+  add("\n");
+  flush();
 }
 
 } // namespace
 
 void printLine(std::string_view text) {
-  writeLine([](const void *what, PieceSink sink,
-               void *context) { sink(context, *static_cast<const std::string_view *>(what)); },
-            &text);
+  writeLine([&](const auto &sink) { sink(text); });
 }
 
 void printLine(const Error &err) {
-  writeLine([](const void *what, PieceSink sink,
-               void *context) { static_cast<const Error *>(what)->pieces(sink, context); },
-            &err);
+  writeLine([&](const auto &sink) { err.pieces(sink); });
 }
 
-void describeSystemFailure(std::uint32_t code, PieceSink sink, void *context) {
+std::string_view describeSystemFailure(std::uint32_t code,
+                                       std::span<char, systemDescriptionRoom> room) {
   wchar_t message[1024];
   // The width mask turns the message's own line breaks into spaces.
   DWORD length = FormatMessageW(
@@ -258,40 +246,33 @@ void describeSystemFailure(std::uint32_t code, PieceSink sink, void *context) {
                         message[length - 1] == L' '))
     --length;
   if (length == 0) {
-    char number[16];
-    const auto end = std::to_chars(number, number + sizeof number, code).ptr;
-    sink(context, "error ");
-    sink(context, {number, static_cast<std::size_t>(end - number)});
-    return;
+    static constexpr std::string_view unknown = "error ";
+    unknown.copy(room.data(), unknown.size());
+    const auto end =
+        std::to_chars(room.data() + unknown.size(), room.data() + room.size(), code).ptr;
+    return {room.data(), static_cast<std::size_t>(end - room.data())};
   }
-  char line[3 * sizeof message / sizeof message[0]];
-  const std::size_t size = toWtf8({asU16(message), length}, line);
+  static_assert(systemDescriptionRoom >= 3 * sizeof message / sizeof message[0]);
+  const std::size_t size = toWtf8({asU16(message), length}, room.data());
   for (std::size_t i = 0; i < size; ++i) // a break the message insists on
-    if (line[i] == '\r' || line[i] == '\n')
-      line[i] = ' ';
-  sink(context, {line, size});
+    if (room[i] == '\r' || room[i] == '\n')
+      room[i] = ' ';
+  return {room.data(), size};
 }
 
-Expected<File> File::open(const char *path, ReadAhead readAhead) {
+Expected<FileHandle> openForReading(const char *path) {
   const std::string_view given(path);
   Buffer<char16_t> name = allocate<char16_t>(given.size() + 1);
   if (!name)
-    return {File(), Error("open", path, ERROR_NOT_ENOUGH_MEMORY)};
+    return {noFile, Error("open", path, ERROR_NOT_ENOUGH_MEMORY)};
   const auto [length, valid] = fromWtf8(given, name.get());
   if (!valid)
-    return {File(), Error("open", path, ERROR_NO_UNICODE_TRANSLATION)};
+    return {noFile, Error("open", path, ERROR_NO_UNICODE_TRANSLATION)};
   name[length] = u'\0';
   HANDLE handle = openByName({name.get(), length});
   if (handle == INVALID_HANDLE_VALUE)
-    return {File(), Error("open", path, GetLastError())};
-  return {File(reinterpret_cast<std::intptr_t>(handle), path, readAhead), {}};
+    return {noFile, Error("open", path, GetLastError())};
+  return {reinterpret_cast<FileHandle>(handle), {}};
 }
 
-Expected<std::size_t> File::fetch(char *into, std::size_t size) {
-  return readSome(nativeHandle(handle_), into, size, path_);
-}
-
-void File::close() {
-  if (handle_ != -1)
-    CloseHandle(nativeHandle(std::exchange(handle_, -1)));
-}
+void closeFile(FileHandle handle) { CloseHandle(nativeHandle(handle)); }

@@ -3,11 +3,8 @@
 #include <array>
 #include <cstddef>
 
-namespace {
+namespace quoting {
 
-/// The length of the valid UTF-8 character at the start of `text`, or 0 when
-/// `text` does not start with one (a stray, overlong, cut-short or surrogate
-/// form, or one past U+10FFFF).
 std::size_t characterLength(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
@@ -42,8 +39,7 @@ std::size_t characterLength(std::string_view text) {
   return length;
 }
 
-/// True for a character that acts on a terminal: C0, DEL, or a C1 control
-/// (U+0080 to U+009F, whose UTF-8 form is 0xC2 0x80 to 0xC2 0x9F).
+// A C1 control is U+0080 to U+009F, whose UTF-8 form is 0xC2 0x80 to 0xC2 0x9F.
 bool isControl(std::string_view character) {
   const auto lead = static_cast<unsigned char>(character[0]);
   return lead < 0x20 || lead == 0x7F ||
@@ -62,6 +58,8 @@ bool needsQuotes(std::string_view path) {
   return false;
 }
 
+namespace {
+
 /// The octal escape of every byte: "\000" to "\377", four characters each.
 constexpr auto octalEscapes = [] {
   std::array<char, 256 * 4> table{};
@@ -74,55 +72,27 @@ constexpr auto octalEscapes = [] {
   return table;
 }();
 
+} // namespace
+
 std::string_view octal(char byte) {
   return {octalEscapes.data() + static_cast<unsigned char>(byte) * 4, 4};
 }
 
-} // namespace
-
-void showPath(std::string_view path, PieceSink sink, void *context) {
-  if (!needsQuotes(path)) {
-    sink(context, path);
-    return;
-  }
-  static constexpr std::string_view quote = "\"";
-  sink(context, quote);
-  std::size_t run = 0; // where the characters shown as they are began
-  for (std::size_t i = 0; i < path.size();) {
-    const std::size_t length = characterLength(path.substr(i));
-    const std::string_view character = path.substr(i, length == 0 ? 1 : length);
-    // The escape that stands for the character, or nothing when it is shown
-    // as it is.
-    static constexpr std::string_view named = "\a\b\t\n\v\f\r\"\\",
-                                      escapes = "\\a\\b\\t\\n\\v\\f\\r\\\"\\\\";
-    std::string_view escape;
-    const std::size_t which = length == 1 ? named.find(character[0]) : std::string_view::npos;
-    if (which != std::string_view::npos)
-      escape = escapes.substr(which * 2, 2);
-    else if (length == 0 || isControl(character))
-      escape = octal(character[0]);
-    if (escape.empty()) {
-      i += length;
-      continue;
-    }
-    sink(context, path.substr(run, i - run));
-    sink(context, escape);
-    if (length == 2) // a C1 control: both of its bytes in octal
-      sink(context, octal(character[1]));
-    i += character.size();
-    run = i;
-  }
-  sink(context, path.substr(run));
-  sink(context, quote);
+std::string_view escapeOf(std::string_view rest, std::size_t length) {
+  static constexpr std::string_view named = "\a\b\t\n\v\f\r\"\\",
+                                    escapes = "\\a\\b\\t\\n\\v\\f\\r\\\"\\\\";
+  const std::size_t which = length == 1 ? named.find(rest[0]) : std::string_view::npos;
+  if (which != std::string_view::npos)
+    return escapes.substr(which * 2, 2);
+  if (length == 0 || isControl(rest.substr(0, length)))
+    return octal(rest[0]);
+  return {};
 }
+
+} // namespace quoting
 
 std::string quotedPath(std::string_view path) {
   std::string out;
-  showPath(
-      path,
-      [](void *context, std::string_view piece) {
-        static_cast<std::string *>(context)->append(piece);
-      },
-      &out);
+  showPath(path, [&](std::string_view piece) { out.append(piece); });
   return out;
 }

@@ -4,8 +4,7 @@
 // printing it as given could break the line, act on a terminal or mislead, in
 // a quoted form.
 
-#include "error.h"
-
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +19,57 @@
 /// control characters, and reads back to exactly the bytes of `path`.
 std::string quotedPath(std::string_view path);
 
-/// `quotedPath(path)` handed to `sink` in pieces, without memory of its own:
-/// each piece lies in `path` or in constant memory.
-void showPath(std::string_view path, PieceSink sink, void *context);
+/// What `showPath` is made of.
+namespace quoting {
+
+/// The length of the valid UTF-8 character at the start of `text`, or 0 when
+/// `text` does not start with one (a stray, overlong, cut-short or surrogate
+/// form, or one past U+10FFFF).
+std::size_t characterLength(std::string_view text);
+
+/// True for a character that acts on a terminal: C0, DEL, or a C1 control.
+bool isControl(std::string_view character);
+
+/// True when `path` is not shown as it is.
+bool needsQuotes(std::string_view path);
+
+/// The escape that stands for the character at the start of `rest`, whose
+/// valid UTF-8 form is `length` bytes long (0: not valid), or nothing when
+/// it is shown as it is. A C1 control's escape is its first byte's: the
+/// second follows as `octal`.
+std::string_view escapeOf(std::string_view rest, std::size_t length);
+
+/// The octal escape of `byte`, "\000" to "\377", in constant memory.
+std::string_view octal(char byte);
+
+} // namespace quoting
+
+/// `quotedPath(path)` handed to `sink`, a callable taking a
+/// `std::string_view`, in pieces, without memory of its own: each piece lies
+/// in `path` or in constant memory.
+template <class Sink> void showPath(std::string_view path, Sink &&sink) {
+  using namespace quoting;
+  if (!needsQuotes(path)) {
+    sink(path);
+    return;
+  }
+  sink(std::string_view("\""));
+  std::size_t run = 0; // where the characters shown as they are began
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t length = characterLength(path.substr(i));
+    const std::size_t size = length == 0 ? 1 : length;
+    const std::string_view escape = escapeOf(path.substr(i, size), length);
+    if (escape.empty()) {
+      i += size;
+      continue;
+    }
+    sink(path.substr(run, i - run));
+    sink(escape);
+    if (length == 2) // a C1 control: both of its bytes in octal
+      sink(octal(path[i + 1]));
+    i += size;
+    run = i;
+  }
+  sink(path.substr(run));
+  sink(std::string_view("\""));
+}
