@@ -40,20 +40,20 @@ std::size_t characterLength(std::string_view text) {
 }
 
 // A C1 control is U+0080 to U+009F, whose UTF-8 form is 0xC2 0x80 to 0xC2 0x9F.
-bool isControl(std::string_view character) {
-  const auto lead = static_cast<unsigned char>(character[0]);
+bool isControl(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
   return lead < 0x20 || lead == 0x7F ||
-         (lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0);
+         (lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0);
 }
 
 bool needsQuotes(std::string_view path) {
   if (!path.empty() && path.front() == '"')
     return true;
-  for (std::size_t i = 0; i < path.size();) {
-    const std::size_t length = characterLength(path.substr(i));
-    if (length == 0 || isControl(path.substr(i, length)))
+  for (std::string_view rest = path; !rest.empty();) {
+    const std::size_t length = characterLength(rest);
+    if (length == 0 || isControl(rest))
       return true;
-    i += length;
+    rest.remove_prefix(length);
   }
   return false;
 }
@@ -83,16 +83,10 @@ std::string_view escapeOf(std::string_view rest, std::size_t length) {
                                     escapes = "\\a\\b\\t\\n\\v\\f\\r\\\"\\\\";
   const std::size_t which = length == 1 ? named.find(rest[0]) : std::string_view::npos;
   if (which != std::string_view::npos)
-    return escapes.substr(which * 2, 2);
-  if (length == 0 || isControl(rest.substr(0, length)))
+    return {escapes.data() + which * 2, 2};
+  if (length == 0 || isControl(rest))
     return octal(rest[0]);
   return {};
 }
 
 } // namespace quoting
-
-std::string quotedPath(std::string_view path) {
-  std::string out;
-  showPath(path, [&](std::string_view piece) { out.append(piece); });
-  return out;
-}

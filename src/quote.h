@@ -27,16 +27,17 @@ namespace quoting {
 /// form, or one past U+10FFFF).
 std::size_t characterLength(std::string_view text);
 
-/// True for a character that acts on a terminal: C0, DEL, or a C1 control.
-bool isControl(std::string_view character);
+/// True when the valid UTF-8 character at the start of `text` acts on a
+/// terminal: C0, DEL, or a C1 control.
+bool isControl(std::string_view text);
 
 /// True when `path` is not shown as it is.
 bool needsQuotes(std::string_view path);
 
 /// The escape that stands for the character at the start of `rest`, whose
-/// valid UTF-8 form is `length` bytes long (0: not valid), or nothing when
-/// it is shown as it is. A C1 control's escape is its first byte's: the
-/// second follows as `octal`.
+/// valid UTF-8 form is `length` bytes long (0: not valid, and only its first
+/// byte is taken), or nothing when it is shown as it is. A C1 control's escape is its first byte's:
+/// the second follows as `octal`.
 std::string_view escapeOf(std::string_view rest, std::size_t length);
 
 /// The octal escape of `byte`, "\000" to "\377", in constant memory.
@@ -54,22 +55,20 @@ template <class Sink> void showPath(std::string_view path, Sink &&sink) {
     return;
   }
   sink(std::string_view("\""));
-  std::size_t run = 0; // where the characters shown as they are began
-  for (std::size_t i = 0; i < path.size();) {
-    const std::size_t length = characterLength(path.substr(i));
+  const char *shown = path.data(); // where the characters shown as they are begin
+  for (std::string_view rest = path; !rest.empty();) {
+    const std::size_t length = characterLength(rest);
+    const std::string_view escape = escapeOf(rest, length);
     const std::size_t size = length == 0 ? 1 : length;
-    const std::string_view escape = escapeOf(path.substr(i, size), length);
-    if (escape.empty()) {
-      i += size;
-      continue;
+    if (!escape.empty()) {
+      sink(std::string_view(shown, static_cast<std::size_t>(rest.data() - shown)));
+      sink(escape);
+      if (length == 2) // a C1 control: both of its bytes in octal
+        sink(octal(rest[1]));
+      shown = rest.data() + size;
     }
-    sink(path.substr(run, i - run));
-    sink(escape);
-    if (length == 2) // a C1 control: both of its bytes in octal
-      sink(octal(path[i + 1]));
-    i += size;
-    run = i;
+    rest.remove_prefix(size);
   }
-  sink(path.substr(run));
+  sink(std::string_view(shown, static_cast<std::size_t>(path.data() + path.size() - shown)));
   sink(std::string_view("\""));
 }
