@@ -1,11 +1,9 @@
 // filelen: prints the length in bytes of the file named by its first argument,
 // found by reading the file from its start in 128-byte blocks.
 
+#include "digits.h"
 #include "file_len.h"
 #include "os.h"
-
-#include <charconv>
-#include <string_view>
 
 // Nothing here needs memory of its own: the path stays in the command line,
 // and a failure's line is written from its pieces.
@@ -20,8 +18,7 @@ int main(int argc, char **argv) {
     printLine(err);
     return 0;
   }
-  char digits[24];
-  auto [end, ignored] = std::to_chars(digits, digits + sizeof digits, fileSize);
-  printLine(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  char digits[lengthDigitsRoom];
+  printLine(lengthDigits(fileSize, digits));
   return 0;
 }
