@@ -70,6 +70,11 @@ TEST(MemoryLimitPosixTest, EveryRunThatStartsUnderAMemoryLimitEndsWell) {
             return false;
         return true;
       });
+      // A run that fails with all the memory it could want (1 GiB) has
+      // failed already, and fails under every limit: the sweep would go on up
+      // to 1 GiB for hours.
+      if (HasFailure())
+        return;
       const unsigned long from = starts > 32 ? starts - 32 : 4;
       // Past the read-ahead's chunk of 128 KiB and the memory it is set aside in.
       const unsigned long to = std::max(starts, allWell) + 128 + 32;
