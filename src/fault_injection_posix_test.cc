@@ -165,9 +165,7 @@ TEST_F(FaultInjectionTest, FailedReadEndsTheRunAndClosesTheFile) {
     Traced traced = runTraced(
         dir.path().string(), {c.path},
         {"read:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "read", c.failing)});
-    EXPECT_EQ(traced.outcome.out, "read " + c.path + ": " + eio + "\n") << c.path;
-    EXPECT_EQ(traced.outcome.err, "") << c.path;
-    EXPECT_EQ(traced.outcome.status, 0) << c.path;
+    EXPECT_TRUE(gives(traced.outcome, {readFailureLine(c.path, eio)})) << c.path;
     EXPECT_EQ(names(programCalls(traced.calls, c.path)), c.calls) << c.path;
   }
 }
@@ -205,13 +203,12 @@ TEST_F(FaultInjectionTest, InterruptedCallsAreMadeAgain) {
 }
 
 TEST_F(FaultInjectionTest, WritesOfOneByteAtATimeMakeWholeLines) {
-  const std::string missing = std::string("open missing: ") + std::strerror(ENOENT);
   struct Case {
     std::string path;
     std::string out;
   } cases[] = {
       {"f300", "300\n"},
-      {"missing", openFailureNotice + missing + "\n"},
+      {"missing", openFailureLines("missing", std::strerror(ENOENT))},
   };
   for (const Case &c : cases) {
     Traced plain = runTraced(dir.path().string(), {c.path});
@@ -225,8 +222,8 @@ TEST_F(FaultInjectionTest, WritesOfOneByteAtATimeMakeWholeLines) {
       if (call->name == "writev")
         handedOver += call->bytes.substr(0, 1);
     EXPECT_EQ(handedOver, c.out) << c.path;
-    EXPECT_EQ(traced.outcome.err, "") << c.path;
-    EXPECT_EQ(traced.outcome.status, 0) << c.path;
+    // Written in full, as the program was told, though nothing arrived.
+    EXPECT_TRUE(gives(traced.outcome, {""})) << c.path;
   }
 }
 
@@ -249,16 +246,14 @@ TEST_F(FaultInjectionTest, FailedCloseChangesNothing) {
   } cases[] = {
       {"f300", "300\n"},
       {"f3MiB", std::to_string(3 << 20) + "\n"},
-      {".", std::string("read .: ") + std::strerror(EISDIR) + "\n"},
+      {".", readFailureLine(".", std::strerror(EISDIR))},
   };
   for (const Case &c : cases) {
     Traced plain = runTraced(dir.path().string(), {c.path});
     Traced traced =
         runTraced(dir.path().string(), {c.path},
                   {"close:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "close", 1)});
-    EXPECT_EQ(traced.outcome.out, c.out) << c.path;
-    EXPECT_EQ(traced.outcome.err, "") << c.path;
-    EXPECT_EQ(traced.outcome.status, 0) << c.path;
+    EXPECT_TRUE(gives(traced.outcome, {c.out})) << c.path;
     EXPECT_EQ(names(programCalls(traced.calls, c.path)), names(programCalls(plain.calls, c.path)))
         << c.path;
   }

@@ -43,21 +43,23 @@ TEST(FileLenPosixTest, FailureTextsCarryTheSystemDescription) {
   const std::string missing = (dir / "missing").string();
   const std::string below = (dir / "plain" / "x").string();
   const std::string directory = dir.path().string();
+  // The lines a run shows: the notice the count prints, then the failure's
+  // text.
   struct Case {
     std::string path;
-    std::string text;
+    std::string lines;
   } cases[] = {
-      {missing, "open " + missing + ": " + std::strerror(ENOENT)},
-      {"", std::string("open : ") + std::strerror(ENOENT)},
-      {below, "open " + below + ": " + std::strerror(ENOTDIR)},
-      {directory, "read " + directory + ": " + std::strerror(EISDIR)},
-      {"/proc/self/mem", std::string("read /proc/self/mem: ") + std::strerror(EIO)},
+      {missing, openFailureLines(missing, std::strerror(ENOENT))},
+      {"", openFailureLines("", std::strerror(ENOENT))},
+      {below, openFailureLines(below, std::strerror(ENOTDIR))},
+      {directory, readFailureLine(directory, std::strerror(EISDIR))},
+      {"/proc/self/mem", readFailureLine("/proc/self/mem", std::strerror(EIO))},
   };
   for (const Case &c : cases) {
     CaptureStdout();
     auto [length, err] = fileLen(c.path.c_str());
-    GetCapturedStdout();
-    EXPECT_EQ(err.text(), c.text);
+    const std::string notice = GetCapturedStdout();
+    EXPECT_EQ(notice + err.text() + "\n", c.lines);
     EXPECT_EQ(length, 0);
   }
 }
@@ -165,9 +167,9 @@ TEST(FileLenPosixTest, TerminalIsCountedToItsEndOfInput) {
     std::promise<Expected<std::int64_t>> counted;
     std::future<Expected<std::int64_t>> result = counted.get_future();
     std::thread counter([&] { counted.set_value(fileLen(terminal.c_str())); });
-    // Far longer than reading a few lines ever takes: the bound only turns a
-    // count that waits for ever into a failure.
-    const bool ended = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    // Far longer than reading a few lines ever takes: the bound, a stuck
+    // child's, only turns a count that waits for ever into a failure.
+    const bool ended = result.wait_for(StuckRule::limit) == std::future_status::ready;
     ::close(master); // the terminal's end, for a count still waiting
     counter.join();
     ::close(holder);

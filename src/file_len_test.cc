@@ -38,32 +38,31 @@ TEST_F(FileLenTest, CountsEveryByteWhateverTheSize) {
   }
 }
 
-TEST_F(FileLenTest, FailedOpenPrintsNoticeAndReturnsOpenFailure) {
+// A failure's text and the notice the count prints make the lines a run
+// shows: the notice for a failed open only, then the text, on one line.
+TEST_F(FileLenTest, FailuresGiveTheLinesOfTheirKind) {
   writeFile(*dir / "plain", 10);
-  for (std::string path :
-       {(*dir / "missing").string(), std::string(), (*dir / "plain" / "below").string()}) {
+  struct Case {
+    std::string path;
+    std::string lines;
+  } cases[] = {
+      {(*dir / "missing").string(),
+       openFailureLines((*dir / "missing").string(), describe(SystemFailure::notFound))},
+      {"", openFailureLines("", describe(SystemFailure::emptyPath))},
+      {(*dir / "plain" / "below").string(),
+       openFailureLines((*dir / "plain" / "below").string(),
+                        describe(SystemFailure::notDirectory))},
+      {dir->path().string(),
+       readFailureLine(dir->path().string(), describe(SystemFailure::isDirectory))},
+  };
+  for (const Case &c : cases) {
     CaptureStdout();
-    auto [length, err] = fileLen(path.c_str());
-    EXPECT_EQ(GetCapturedStdout(), openFailureNotice) << path;
-    ASSERT_TRUE(err) << path;
-    EXPECT_EQ(length, 0);
-    std::string prefix = "open " + path + ": ";
-    EXPECT_EQ(err.text().substr(0, prefix.size()), prefix);
-    EXPECT_GT(err.text().size(), prefix.size()) << "no description of the failure";
-    EXPECT_EQ(err.text().find('\n'), std::string::npos) << err.text();
+    auto [length, err] = fileLen(c.path.c_str());
+    const std::string notice = GetCapturedStdout();
+    ASSERT_TRUE(err) << c.path;
+    EXPECT_EQ(length, 0) << c.path;
+    EXPECT_EQ(notice + err.text() + "\n", c.lines) << c.path;
   }
-}
-
-TEST_F(FileLenTest, DirectoryOpensThenFailsToRead) {
-  std::string path = dir->path().string();
-  CaptureStdout();
-  auto [length, err] = fileLen(path.c_str());
-  EXPECT_EQ(GetCapturedStdout(), "") << "a read failure prints no notice";
-  ASSERT_TRUE(err);
-  EXPECT_EQ(length, 0);
-  std::string prefix = "read " + path + ": ";
-  EXPECT_EQ(err.text().substr(0, prefix.size()), prefix);
-  EXPECT_GT(err.text().size(), prefix.size());
 }
 
 #ifdef FILELEN_BLOCK_LOOP_CLONES

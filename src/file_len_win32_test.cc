@@ -43,10 +43,13 @@ TEST(FileLenWin32Test, NameThatIsNotWtf8OpensNothing) {
     CaptureStdout();
     const std::string path = base + c.name;
     auto [length, err] = fileLen(path.c_str());
-    EXPECT_EQ(GetCapturedStdout(), openFailureNotice);
+    const std::string lines = GetCapturedStdout() + err.text() + "\n";
     EXPECT_EQ(length, 0);
-    std::string prefix = "open \"" + quotedBase + c.shown + "\": ";
-    EXPECT_EQ(err.text().substr(0, prefix.size()), prefix) << err.text();
+    // The lines of a failed open, up to the system's description.
+    std::string start = openFailureLines("\"" + quotedBase + c.shown + "\"", "");
+    start.pop_back();
+    EXPECT_EQ(lines.substr(0, start.size()), start) << lines;
+    EXPECT_GT(lines.size(), start.size() + 1) << "no description of the failure";
   }
 }
 

@@ -45,12 +45,11 @@ TEST_F(MainTest, PrintsOneOutcomePerRun) {
       {{"--"}, "7\n"},
       {{"a b"}, "12\n"},
       {{"naïve ✓.txt"}, "13\n"},
-      {{""}, openFailureNotice + "open : " + describe(SystemFailure::emptyPath) + "\n"},
-      {{"nope"}, openFailureNotice + "open nope: " + describe(SystemFailure::notFound) + "\n"},
-      {{"nöpe ✓"}, openFailureNotice + "open nöpe ✓: " + describe(SystemFailure::notFound) + "\n"},
-      {{"f300/x"},
-       openFailureNotice + "open f300/x: " + describe(SystemFailure::notDirectory) + "\n"},
-      {{"dir"}, "read dir: " + describe(SystemFailure::isDirectory) + "\n"},
+      {{""}, openFailureLines("", describe(SystemFailure::emptyPath))},
+      {{"nope"}, openFailureLines("nope", describe(SystemFailure::notFound))},
+      {{"nöpe ✓"}, openFailureLines("nöpe ✓", describe(SystemFailure::notFound))},
+      {{"f300/x"}, openFailureLines("f300/x", describe(SystemFailure::notDirectory))},
+      {{"dir"}, readFailureLine("dir", describe(SystemFailure::isDirectory))},
   };
   for (const Case &c : cases) {
     std::string shown = testing::PrintToString(c.args);

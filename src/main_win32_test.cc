@@ -20,8 +20,14 @@
 
 namespace {
 
-std::string notFound(const std::string &path) {
-  return openFailureNotice + "open " + path + ": " + describe(SystemFailure::notFound) + "\n";
+/// The lines of a failed open of `path`, shown as `shown`, that names nothing.
+std::string notFound(const std::string &shown) {
+  return openFailureLines(shown, describe(SystemFailure::notFound));
+}
+
+/// The lines of a failed open of a name no file can have, shown as `shown`.
+std::string invalidName(const std::string &shown) {
+  return openFailureLines(shown, systemText(ERROR_INVALID_NAME));
 }
 
 TEST(MainWin32Test, PipeIsCountedToItsEnd) {
@@ -46,9 +52,7 @@ TEST(MainWin32Test, PipeIsCountedToItsEnd) {
     PipeServer server(c.messages, c.writes, c.end);
     Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
     EXPECT_TRUE(server.finish()) << c.name << ": the reader left before the writer was done";
-    EXPECT_EQ(outcome.out, c.out) << c.name;
-    EXPECT_EQ(outcome.err, "") << c.name;
-    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_TRUE(gives(outcome, {c.out})) << c.name;
   }
 }
 
@@ -57,7 +61,7 @@ void readPipe(PipeServer &server) {
   ScratchDir dir;
   Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
   EXPECT_TRUE(server.finish());
-  EXPECT_EQ(outcome.out, "3\n");
+  EXPECT_TRUE(gives(outcome, {"3\n"}));
 }
 
 TEST(MainWin32Test, CriticalErrorsNeverAskInADialog) {
@@ -115,8 +119,8 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
       {L" \"a b\" f300", "12\n"},
       {L" \t f300 \t x", "300\n"},
       // Wildcards are not expanded: no name holds them.
-      {L" f30?", openFailureNotice + "open f30?: " + systemText(ERROR_INVALID_NAME) + "\n"},
-      {L" f*", openFailureNotice + "open f*: " + systemText(ERROR_INVALID_NAME) + "\n"},
+      {L" f30?", invalidName("f30?")},
+      {L" f*", invalidName("f*")},
       {L" \x07FF\x0800.txt", "5\n"},
       // Unpaired surrogates are kept; the failure line shows the bytes of
       // their WTF-8 form quoted, in octal, and stays valid UTF-8.
@@ -124,20 +128,16 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
       {L" \xDC00\xD800", notFound(R"("\355\260\200\355\240\200")")},
       {L" \xD800\xD800", notFound(R"("\355\240\200\355\240\200")")},
       // Controls, which no file name holds, are shown quoted on one line.
-      {L" \"d\n42\n\"",
-       openFailureNotice + R"(open "d\n42\n": )" + systemText(ERROR_INVALID_NAME) + "\n"},
-      {L" \x1B[31mred",
-       openFailureNotice + R"(open "\033[31mred": )" + systemText(ERROR_INVALID_NAME) + "\n"},
+      {L" \"d\n42\n\"", invalidName(R"("d\n42\n")")},
+      {L" \x1B[31mred", invalidName(R"("\033[31mred")")},
       {L" nel\x85", notFound(R"("nel\302\205")")},
       // A pair is one character, and is shown as UTF-8.
       {L" \U0001F600.txt", "4\n"},
       {L" \U0001F600", notFound("\xF0\x9F\x98\x80")},
   };
   for (const Case &c : cases) {
-    Outcome outcome = runCommandLine(programPath(), c.arguments, dir.path().string());
-    EXPECT_EQ(outcome.out, c.out) << testing::PrintToString(c.arguments);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(gives(runCommandLine(programPath(), c.arguments, dir.path().string()), {c.out}))
+        << testing::PrintToString(c.arguments);
   }
 
   // Wine keeps no file whose name has an unpaired surrogate, but it does keep
@@ -146,7 +146,7 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
     PipeServer server(false, {"abc"}, PipeEnd::close, suffix);
     Outcome outcome = runCommandLine(programPath(), L" " + server.name(), dir.path().string());
     EXPECT_TRUE(server.finish());
-    EXPECT_EQ(outcome.out, "3\n") << testing::PrintToString(server.name());
+    EXPECT_TRUE(gives(outcome, {"3\n"})) << testing::PrintToString(server.name());
   }
 }
 
@@ -229,10 +229,8 @@ TEST(MainWin32Test, WriteOnlyConsoleShowsTheCharacters) {
     GTEST_SKIP() << "no console here";
   }
   ScratchDir dir;
-  Outcome outcome = runProgram(programPath(), {"nöpe ✓"}, dir.path().string(), StdoutTo::console);
-  EXPECT_EQ(outcome.out, notFound("nöpe ✓"));
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(gives(runProgram(programPath(), {"nöpe ✓"}, dir.path().string(), StdoutTo::console),
+                    {notFound("nöpe ✓")}));
 }
 
 TEST(MainWin32Test, LongAndShortPathForms) {
@@ -272,10 +270,7 @@ TEST(MainWin32Test, LongAndShortPathForms) {
       {"NUL", "0\n"},
   };
   for (const Case &c : cases) {
-    Outcome outcome = runProgram(programPath(), {c.path}, base);
-    EXPECT_EQ(outcome.out, c.out) << c.path;
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(gives(runProgram(programPath(), {c.path}, base), {c.out})) << c.path;
   }
 }
 

@@ -43,6 +43,21 @@ void writeFile(const std::filesystem::path &path, std::size_t size) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
 }
 
+bool StuckRule::stuck(std::optional<std::uint64_t> progress) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!progress || progress != last_) {
+    last_ = progress;
+    since_ = now;
+    return false;
+  }
+  return now - since_ >= limit;
+}
+
+void StuckRule::fail(const std::string &stalled, const std::string &meaning) {
+  ADD_FAILURE() << "the program " << stalled << " for " << limit.count()
+                << " s and was ended: " << meaning;
+}
+
 testing::AssertionResult gives(const Outcome &outcome, const ExpectedOutcome &expected) {
   testing::AssertionResult result = testing::AssertionSuccess();
   auto differs = [&](const char *part, const auto &got, const auto &wanted) {

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,19 @@ void writeFile(const std::filesystem::path &path, std::size_t size);
 inline const std::string missingArgumentLine =
     "Program doesn't have any arguments. Please pass argument\n";
 inline const std::string openFailureNotice = "Could not open file!\n";
+
+/// The two lines of a file that cannot be opened: the notice, then "open",
+/// the path as the program shows it (quoted where it would break the line)
+/// and the system's `description` of the failure.
+inline std::string openFailureLines(const std::string &shownPath, const std::string &description) {
+  return openFailureNotice + "open " + shownPath + ": " + description + "\n";
+}
+
+/// The one line of a file opened that cannot be read, as `openFailureLines`
+/// words it.
+inline std::string readFailureLine(const std::string &shownPath, const std::string &description) {
+  return "read " + shownPath + ": " + description + "\n";
+}
 
 /// Failures whose description comes from the operating system.
 enum class SystemFailure {
@@ -79,6 +95,31 @@ struct Outcome {
   std::string out; // what the child wrote to standard output
   std::string err; // what the child wrote to standard error
   int status = -1; // exit status, or 128 + signal number when a signal ended it
+};
+
+/// The rule by which the child runners end a child that would wait for ever
+/// (for input that never comes, say, or room that never frees), so that the
+/// test fails saying so instead of hanging: a child whose progress (the
+/// processor time it has used, or what it has written) stays the same for
+/// `limit`. Any run that is still working makes progress, however slowly the
+/// machine goes.
+class StuckRule {
+public:
+  static constexpr std::chrono::seconds limit{30};
+
+  /// Takes the child's `progress` now, or nothing where it cannot be read
+  /// (nothing is then known to be stuck): true once it has stayed the same
+  /// for `limit`.
+  bool stuck(std::optional<std::uint64_t> progress);
+
+  /// Fails the test for a child ended by the rule: the program did what
+  /// `stalled` says for `limit`, which means what `meaning` says.
+  static void fail(const std::string &stalled = "waited without using the processor",
+                   const std::string &meaning = "it waits for something that never comes");
+
+private:
+  std::optional<std::uint64_t> last_;
+  std::chrono::steady_clock::time_point since_;
 };
 
 /// Runs `program` with `args` in the directory `dir`, through `emulator()`

@@ -58,34 +58,6 @@ std::string drain(int pipe) {
   }
 }
 
-/// A process's state and processor time, from /proc/PID/stat.
-struct ProcessStat {
-  char state = 0; // R, S, D, Z...; 0 once the process is gone
-  double cpuSeconds = 0;
-};
-
-ProcessStat processStat(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos)
-    return {};
-  // From field 3 (state) on; utime and stime are fields 14 and 15, in clock ticks.
-  std::istringstream fields(text.substr(close + 1));
-  ProcessStat stat;
-  std::string skipped;
-  unsigned long long userTicks = 0, systemTicks = 0;
-  fields >> stat.state;
-  for (int field = 4; field < 14; ++field)
-    fields >> skipped;
-  fields >> userTicks >> systemTicks;
-  if (!fields)
-    return {}; // unreadable: nothing is known of it
-  stat.cpuSeconds =
-      static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return stat;
-}
-
 /// Watches the child `pid`, whose standard output is a pipe held full, as
 /// `Wait` says. It is taken to wait once it has been asleep, without using
 /// the processor, for ten looks in a row: a start-up that sleeps a moment
@@ -96,16 +68,16 @@ Wait watchWait(pid_t pid) {
   for (int still = 0; still < 10;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const ProcessStat now = processStat(pid);
-    if (now.state == 0 || now.state == 'Z' || now.cpuSeconds >= busyLimitSeconds)
-      return {false, 0, now.cpuSeconds};
-    still = now.state == 'S' && now.cpuSeconds == first.cpuSeconds ? still + 1 : 0;
+    if (now.state == 0 || now.state == 'Z' || now.cpuSeconds() >= busyLimitSeconds)
+      return {false, 0, now.cpuSeconds()};
+    still = now.state == 'S' && now.cpuTicks == first.cpuTicks ? still + 1 : 0;
     first = now;
   }
   const Clock::time_point start = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const ProcessStat last = processStat(pid);
   return {last.state == 'S', std::chrono::duration<double>(Clock::now() - start).count(),
-          last.cpuSeconds - first.cpuSeconds};
+          last.cpuSeconds() - first.cpuSeconds()};
 }
 
 /// Temporary files for the child's standard output and error, removed with
@@ -223,15 +195,15 @@ int collectStatus(ChildWatch &watch) {
 ChildWatch::ChildWatch(pid_t pid) : pid_(pid) {
   watchdog_ = std::thread([this] {
     std::unique_lock lock(mutex_);
-    ProcessStat last = processStat(pid_);
-    auto idleSince = std::chrono::steady_clock::now();
+    StuckRule rule;
+    // The processor time used, or nothing where it cannot be read.
+    auto progress = [this]() -> std::optional<std::uint64_t> {
+      const ProcessStat stat = processStat(pid_);
+      return stat.state == 0 ? std::nullopt : std::optional(stat.cpuTicks);
+    };
+    rule.stuck(progress());
     while (!ended_.wait_for(lock, std::chrono::seconds(1), [this] { return waited_; })) {
-      // Where the time cannot be read, nothing is known to be idle.
-      const ProcessStat now = processStat(pid_);
-      if (now.state == 0 || now.cpuSeconds != last.cpuSeconds) {
-        last = now;
-        idleSince = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - idleSince >= idleLimit) {
+      if (rule.stuck(progress())) {
         // One that has ended is left to `wait`; one that has not cannot have
         // been reaped, so the process id is still the child's.
         siginfo_t info = {};
@@ -272,10 +244,35 @@ int ChildWatch::wait() {
   int status = 0;
   ::waitpid(pid_, &status, 0);
   if (killed_)
-    ADD_FAILURE() << "the program waited " << idleLimit.count()
-                  << " s without using the processor and was killed: it waits for something "
-                     "that never comes";
+    StuckRule::fail();
   return status;
+}
+
+double ProcessStat::cpuSeconds() const {
+  return static_cast<double>(cpuTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+ProcessStat processStat(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The command's name, field 2, is in parentheses and may hold any of them.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos)
+    return {};
+  // From field 3 (state) on: session is field 6, tty_nr 7, utime and stime
+  // 14 and 15.
+  std::istringstream fields(text.substr(close + 1));
+  ProcessStat stat;
+  std::string skipped;
+  std::uint64_t userTicks = 0, systemTicks = 0;
+  fields >> stat.state >> skipped >> skipped >> stat.session >> stat.controllingTerminal;
+  for (int field = 8; field < 14; ++field)
+    fields >> skipped;
+  fields >> userTicks >> systemTicks;
+  if (!fields)
+    return {}; // unreadable: nothing is known of it
+  stat.cpuTicks = userTicks + systemTicks;
+  return stat;
 }
 
 std::string describe(SystemFailure failure) {
@@ -408,6 +405,24 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
     outcome.out = slurp(files.out);
   outcome.err = slurp(files.err);
   return outcome;
+}
+
+PosixOutcome runLimited(const std::string &program, const std::vector<std::string> &args,
+                        const std::string &dir, std::optional<unsigned long> ChildLimits::*limit,
+                        unsigned long kib) {
+  ChildLimits limits;
+  limits.*limit = kib;
+  return runProgram(program, args, dir, StdoutTo::capture, {}, limits);
+}
+
+unsigned long smallestLimitKiB(const std::function<bool(unsigned long)> &holds) {
+  unsigned long low = 0, high = 1 << 20; // 1 GiB: always enough
+  EXPECT_TRUE(holds(high));
+  while (high - low > 4) {
+    unsigned long middle = low + (high - low) / 2;
+    (holds(middle) ? high : low) = middle;
+  }
+  return high;
 }
 
 FedFifo::FedFifo(const std::string &path, std::vector<std::string> bursts,

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <spawn.h>
@@ -44,6 +45,19 @@ PseudoTerminal openPseudoTerminal();
 /// Whether the program under test, built for this machine, is linked
 /// statically: it names no program interpreter (dynamic loader).
 bool programIsStaticallyLinked();
+
+/// What /proc/PID/stat says of a process (proc(5)): all the tests read of
+/// it. Gone or unreadable, it holds the defaults.
+struct ProcessStat {
+  char state = 0;                // R, S, D, Z...; 0 once the process is gone
+  std::uint64_t cpuTicks = 0;    // the processor time used, user and system, in clock ticks
+  long session = -1;             // the session's id
+  long controllingTerminal = -1; // the controlling terminal's device, 0 for none
+
+  /// `cpuTicks` in seconds.
+  double cpuSeconds() const;
+};
+ProcessStat processStat(pid_t pid);
 
 /// Where the child's standard output goes.
 enum class StdoutTo {
@@ -101,6 +115,31 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
                         const std::vector<std::string> &stdinBursts = {},
                         const ChildLimits &limits = {});
 
+/// Skips the test where a memory limit set on the program would bind more
+/// than the program: AddressSanitizer's shadow memory, gcov's writing of its
+/// counts as the program ends, an emulator.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS()                                                     \
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave"
+#elif defined(FILELEN_COVERAGE)
+#define SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS()                                                     \
+  GTEST_SKIP() << "gcov writes its counts as the program ends, with memory the limits leave out"
+#else
+#define SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS()                                                     \
+  SKIP_UNDER_EMULATOR("the limits would bind the emulator, not the program")
+#endif
+
+/// `program` run with `args` in `dir`, standard output captured, with the
+/// memory limit `limit` set to `kib`.
+PosixOutcome runLimited(const std::string &program, const std::vector<std::string> &args,
+                        const std::string &dir, std::optional<unsigned long> ChildLimits::*limit,
+                        unsigned long kib);
+
+/// The smallest limit, to 4 KiB, at which `holds` is true of the limit,
+/// taking it to be true at every limit above one where it is, and true at
+/// 1 GiB.
+unsigned long smallestLimitKiB(const std::function<bool(unsigned long)> &holds);
+
 /// Starts `program` with `args` as posix_spawn(3) does with `actions` and
 /// `attr`, through `emulator()` where there is one, in `childEnvironment()`,
 /// and returns its result. The words of `command`, when given, go first (a
@@ -132,14 +171,10 @@ private:
 };
 
 /// Watches a child started by `spawnProgram` from the object's making until
-/// `wait`. A child that waits, using no processor time at all, for
-/// `idleLimit` is killed and the test fails saying so: a program that waits
-/// for ever fails with that message instead of hanging. Any run that is
-/// still working uses the processor, however slowly the machine goes.
+/// `wait`, by `StuckRule`: a child that uses no processor time at all for
+/// its limit is killed, and the test fails saying so.
 class ChildWatch {
 public:
-  static constexpr std::chrono::seconds idleLimit{30};
-
   explicit ChildWatch(pid_t pid);
   ~ChildWatch();
   ChildWatch(const ChildWatch &) = delete;

@@ -300,26 +300,18 @@ std::string readToEnd(HANDLE pipe) {
   return read;
 }
 
-/// Watches the child `process` from the object's making until `wait`. A
-/// child that waits, using no processor time at all, for `idleLimit` is
-/// ended and the test fails saying so: a program that waits for ever fails
-/// with that message instead of hanging the tests. Any run that is still
-/// working uses the processor, however slowly the machine goes.
+/// Watches the child `process` from the object's making until `wait`, by
+/// `StuckRule`: a child that uses no processor time at all for its limit is
+/// ended, and the test fails saying so.
 class ChildWatch {
 public:
-  static constexpr std::chrono::seconds idleLimit{30};
-
   explicit ChildWatch(HANDLE process) : process_(process) {
     watchdog_ = std::thread([this] {
-      std::uint64_t last = processorTime();
-      auto idleSince = std::chrono::steady_clock::now();
+      StuckRule rule;
+      rule.stuck(processorTime());
       // Wakes every second, or at once when `wait` has seen the end.
       while (WaitForSingleObject(stop_, 1000) == WAIT_TIMEOUT) {
-        const std::uint64_t now = processorTime();
-        if (now != last) {
-          last = now;
-          idleSince = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - idleSince >= idleLimit) {
+        if (rule.stuck(processorTime())) {
           // One that has ended is left to `wait`.
           if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT && TerminateProcess(process_, 1))
             killed_ = true;
@@ -343,20 +335,19 @@ public:
     SetEvent(stop_);
     watchdog_.join();
     if (killed_)
-      ADD_FAILURE() << "the program waited " << idleLimit.count()
-                    << " s without using the processor and was ended: it waits for something "
-                       "that never comes";
+      StuckRule::fail();
     DWORD status = 0;
     GetExitCodeProcess(process_, &status);
     return static_cast<int>(status);
   }
 
 private:
-  /// The processor time, user and kernel, that the child has used, in 100 ns.
-  std::uint64_t processorTime() const {
+  /// The processor time, user and kernel, that the child has used, in 100 ns;
+  /// nothing where it cannot be had.
+  std::optional<std::uint64_t> processorTime() const {
     FILETIME created, exited, kernel, user;
     if (!GetProcessTimes(process_, &created, &exited, &kernel, &user))
-      return 0;
+      return std::nullopt;
     auto ticks = [](FILETIME t) { return std::uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime; };
     return ticks(kernel) + ticks(user);
   }
@@ -368,14 +359,14 @@ private:
 };
 
 /// Reads the parent's end of a pipe to its end, as `readToEnd` does, while
-/// watching that the child gets on with its writing: a child that, with the
-/// pipe empty, writes nothing for `ChildWatch::idleLimit` is ended and the
-/// test fails saying so. Such a child retries a write that can never fit,
-/// using the processor, which `ChildWatch` counts as working.
+/// watching by `StuckRule` that the child gets on with its writing: a child
+/// that, with the pipe empty, writes nothing for the rule's limit is ended
+/// and the test fails saying so. Such a child retries a write that can never
+/// fit, using the processor, which `ChildWatch` counts as working.
 std::string readToEndWhileWriting(HANDLE pipe, HANDLE process) {
   std::string read;
   char buffer[4096];
-  auto quietSince = std::chrono::steady_clock::now();
+  StuckRule rule;
   for (;;) {
     DWORD held = 0;
     if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &held, nullptr))
@@ -385,13 +376,11 @@ std::string readToEndWhileWriting(HANDLE pipe, HANDLE process) {
       if (!ReadFile(pipe, buffer, sizeof buffer, &got, nullptr))
         return read;
       read.append(buffer, got);
-      quietSince = std::chrono::steady_clock::now();
     } else if (WaitForSingleObject(process, 10) != WAIT_TIMEOUT) {
       return read + readToEnd(pipe);
-    } else if (std::chrono::steady_clock::now() - quietSince >= ChildWatch::idleLimit) {
+    } else if (rule.stuck(read.size())) {
       TerminateProcess(process, 1);
-      ADD_FAILURE() << "the program wrote nothing for " << ChildWatch::idleLimit.count()
-                    << " s into an empty pipe and was ended: it retries a write that never fits";
+      StuckRule::fail("wrote nothing into an empty pipe", "it retries a write that never fits");
       return read;
     }
   }
