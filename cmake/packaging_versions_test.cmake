@@ -12,7 +12,8 @@
 # ("Copyright (c) YEARS HOLDER") as "YEARS HOLDER". And unless the packagings
 # name the project's one-line summary SUMMARY (debian/control as SYNOPSIS, from
 # a small letter) and its HOMEPAGE, with the releases in its folder releases/
-# (debian/copyright's Source, debian/watch, the RPM recipe's Source0).
+# (debian/copyright's Source, debian/watch, the RPM recipe's Source0), and
+# unless the RPM recipe's %description is debian/control's long Description.
 # Run as: cmake -DSOURCE_DIR=... -DVERSION=... -DRELEASE_DATE=... -DMAINTAINER=...
 #         -DCOPYRIGHT=... -DSUMMARY=... -DSYNOPSIS=... -DHOMEPAGE=...
 #         -P packaging_versions_test.cmake
@@ -67,6 +68,28 @@ while(fields)
     message(FATAL_ERROR "${document} has '${found}', not '${field}: ${value}' (${home} in CMakeLists.txt)")
   endif()
 endwhile()
+# The long description: debian/control's, each line after a space (" ." an
+# empty one), which the RPM recipe's %description repeats.
+file(READ ${SOURCE_DIR}/debian/control control)
+if(NOT control MATCHES "\nDescription: [^\n]*\n(( [^\n]*\n)+)")
+  message(FATAL_ERROR "debian/control has no long Description")
+endif()
+string(REPLACE "\n " "\n" debianDescription "\n${CMAKE_MATCH_1}")
+string(REPLACE "\n.\n" "\n\n" debianDescription "${debianDescription}")
+file(READ ${SOURCE_DIR}/packaging/filelen.spec recipe)
+if(NOT recipe MATCHES "\n%description\n(([^%\n][^\n]*)?\n)+\n%")
+  message(FATAL_ERROR "packaging/filelen.spec has no %description")
+endif()
+string(REGEX MATCH "\n%description\n(([^%\n][^\n]*)?\n)+" rpmDescription "${recipe}")
+string(REGEX REPLACE "^\n%description" "" rpmDescription "${rpmDescription}")
+string(REGEX REPLACE "\n\n+$" "\n" rpmDescription "${rpmDescription}")
+if(NOT rpmDescription STREQUAL debianDescription)
+  string(REPLACE "\n" "\n    " rpmDescription "${rpmDescription}")
+  string(REPLACE "\n" "\n    " debianDescription "${debianDescription}")
+  message(FATAL_ERROR "packaging/filelen.spec's %description is${rpmDescription}\nnot, as "
+                      "debian/control's long Description,${debianDescription}")
+endif()
+
 # debian/watch, where uscan looks for new releases.
 file(STRINGS ${SOURCE_DIR}/debian/watch urls REGEX "^ +[a-z]+://")
 string(STRIP "${urls}" url)
