@@ -53,7 +53,7 @@ foreach(document README.md PACKAGING.md)
   endforeach()
 endforeach()
 if(problems)
-  message(FATAL_ERROR "the documents quote fingerprints other than '${groups}' (or ${word}), "
-                      "that of debian/upstream/signing-key.asc:${problems}")
+  message(FATAL_ERROR "the documents quote other fingerprints than that of "
+                      "debian/upstream/signing-key.asc,\n    ${groups}\n  or\n    ${word}${problems}")
 endif()
 message(STATUS "README.md and PACKAGING.md quote ${groups}, the fingerprint of ${key}")
