@@ -9,9 +9,14 @@
 # these files, not from CMakeLists.txt, and the Debian package its time
 # (SOURCE_DATE_EPOCH) from the changelog's date. And unless every Copyright
 # field of debian/copyright holds LICENSE's copyright line COPYRIGHT
-# ("Copyright (c) YEARS HOLDER") as "YEARS HOLDER".
+# ("Copyright (c) YEARS HOLDER") as "YEARS HOLDER". And unless the packagings
+# name the project's one-line summary SUMMARY (debian/control as SYNOPSIS, from
+# a small letter) and its HOMEPAGE, with the releases in its folder releases/
+# (debian/copyright's Source, debian/watch, the RPM recipe's Source0), and
+# unless the RPM recipe's %description is debian/control's long Description.
 # Run as: cmake -DSOURCE_DIR=... -DVERSION=... -DRELEASE_DATE=... -DMAINTAINER=...
-#         -DCOPYRIGHT=... -P packaging_versions_test.cmake
+#         -DCOPYRIGHT=... -DSUMMARY=... -DSYNOPSIS=... -DHOMEPAGE=...
+#         -P packaging_versions_test.cmake
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/release_date.cmake)
@@ -41,17 +46,58 @@ if(NOT trailer STREQUAL " -- ${MAINTAINER}  ${date}")
                       "' -- ${MAINTAINER}  ${date}'")
 endif()
 
-# Each file, then its one field that names the maintainer.
-set(maintainerFields debian/control Maintainer debian/copyright Upstream-Contact
-                     debian/upstream/metadata Contact)
-while(maintainerFields)
-  list(POP_FRONT maintainerFields document field)
+# Each file, one of its fields, what the field holds, and where that is set
+# in CMakeLists.txt: the maintainer, the one-line summary (from a small letter
+# as Debian's synopsis), the homepage and the releases' folder below it.
+set(fields
+    debian/control Maintainer "${MAINTAINER}" FILELEN_MAINTAINER
+    debian/control Description "${SYNOPSIS}" "project(DESCRIPTION)"
+    debian/control Homepage "${HOMEPAGE}" "project(HOMEPAGE_URL)"
+    debian/copyright Upstream-Contact "${MAINTAINER}" FILELEN_MAINTAINER
+    debian/copyright Source "${HOMEPAGE}releases/" "project(HOMEPAGE_URL)"
+    debian/upstream/metadata Contact "${MAINTAINER}" FILELEN_MAINTAINER
+    debian/upstream/metadata Documentation "${HOMEPAGE}" "project(HOMEPAGE_URL)"
+    packaging/filelen.spec Summary "${SUMMARY}" "project(DESCRIPTION)"
+    packaging/filelen.spec URL "${HOMEPAGE}" "project(HOMEPAGE_URL)"
+    packaging/filelen.spec Source0 "%{url}releases/%{name}-%{version}.tar.gz" "project(HOMEPAGE_URL)")
+while(fields)
+  list(POP_FRONT fields document field value home)
   file(STRINGS ${SOURCE_DIR}/${document} found REGEX "^${field}:")
-  if(NOT "${found}" STREQUAL "${field}: ${MAINTAINER}")
-    message(FATAL_ERROR "${document} has '${found}', not '${field}: ${MAINTAINER}' "
-                        "(FILELEN_MAINTAINER in CMakeLists.txt)")
+  string(REGEX REPLACE "^${field}: *" "" foundValue "${found}")
+  if(NOT foundValue STREQUAL value)
+    message(FATAL_ERROR "${document} has '${found}', not '${field}: ${value}' (${home} in CMakeLists.txt)")
   endif()
 endwhile()
+# The long description: debian/control's, each line after a space (" ." an
+# empty one), which the RPM recipe's %description repeats.
+file(READ ${SOURCE_DIR}/debian/control control)
+if(NOT control MATCHES "\nDescription: [^\n]*\n(( [^\n]*\n)+)")
+  message(FATAL_ERROR "debian/control has no long Description")
+endif()
+string(REPLACE "\n " "\n" debianDescription "\n${CMAKE_MATCH_1}")
+string(REPLACE "\n.\n" "\n\n" debianDescription "${debianDescription}")
+file(READ ${SOURCE_DIR}/packaging/filelen.spec recipe)
+if(NOT recipe MATCHES "\n%description\n(([^%\n][^\n]*)?\n)+\n%")
+  message(FATAL_ERROR "packaging/filelen.spec has no %description")
+endif()
+string(REGEX MATCH "\n%description\n(([^%\n][^\n]*)?\n)+" rpmDescription "${recipe}")
+string(REGEX REPLACE "^\n%description" "" rpmDescription "${rpmDescription}")
+string(REGEX REPLACE "\n\n+$" "\n" rpmDescription "${rpmDescription}")
+if(NOT rpmDescription STREQUAL debianDescription)
+  string(REPLACE "\n" "\n    " rpmDescription "${rpmDescription}")
+  string(REPLACE "\n" "\n    " debianDescription "${debianDescription}")
+  message(FATAL_ERROR "packaging/filelen.spec's %description is${rpmDescription}\nnot, as "
+                      "debian/control's long Description,${debianDescription}")
+endif()
+
+# debian/watch, where uscan looks for new releases.
+file(STRINGS ${SOURCE_DIR}/debian/watch urls REGEX "^ +[a-z]+://")
+string(STRIP "${urls}" url)
+string(FIND "${url}" "${HOMEPAGE}releases/ " at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "debian/watch looks in '${url}', not in ${HOMEPAGE}releases/ "
+                      "(project(HOMEPAGE_URL) in CMakeLists.txt)")
+endif()
 
 file(STRINGS ${SOURCE_DIR}/packaging/filelen.spec versions REGEX "^Version:")
 if(NOT versions MATCHES "^Version: +${escapedVersion}$")
