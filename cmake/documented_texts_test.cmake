@@ -3,8 +3,8 @@
 # outcomes (the lines in order, failures first, then the count) and in their
 # examples, where every line the program prints must be a count, one of its
 # whole lines, or a failure form. The tests' lines are read where the tests
-# hold them: the whole lines from src/test_support.h, the failure forms
-# ("WORD PATH: REASON") from the tests that build them as "WORD " + path + ": ".
+# hold them, src/test_support.h: the whole lines, and the failure forms
+# ("WORD PATH: REASON") from the helpers that build them as "WORD " + path + ": ".
 # Run as: cmake -DSOURCE_DIR=... -P documented_texts_test.cmake
 
 cmake_policy(VERSION 3.25)
@@ -54,21 +54,18 @@ foreach(name missingArgumentLine openFailureNotice)
   list(APPEND wholeLines "${${name}}")
 endforeach()
 
-# The words of the failure forms: those the tests put before a path and ": ".
-file(GLOB tests ${SOURCE_DIR}/src/*_test.cc)
+# The words of the failure forms: those the tests' helpers in
+# src/test_support.h put before a path and ": ".
+string(REGEX MATCHALL "\"[a-z]+ \" \\+ [A-Za-z_.]+ \\+ \": \"" forms "${support}")
 set(formWords "")
-foreach(test IN LISTS tests)
-  file(READ ${test} code)
-  string(REGEX MATCHALL "\"[a-z]+ \" \\+ [A-Za-z_.]+ \\+ \": \"" forms "${code}")
-  foreach(form IN LISTS forms)
-    string(REGEX MATCH "^\"([a-z]+) " form "${form}")
-    list(APPEND formWords ${CMAKE_MATCH_1})
-  endforeach()
+foreach(form IN LISTS forms)
+  string(REGEX MATCH "^\"([a-z]+) " form "${form}")
+  list(APPEND formWords ${CMAKE_MATCH_1})
 endforeach()
 list(REMOVE_DUPLICATES formWords)
 list(SORT formWords)
 if(NOT formWords)
-  message(FATAL_ERROR "no test in src/ builds a failure as \"WORD \" + path + \": \"")
+  message(FATAL_ERROR "src/test_support.h builds no failure as \"WORD \" + path + \": \"")
 endif()
 list(JOIN formWords "|" formWordPattern)
 set(formPattern "^(${formWordPattern}) .+: .+$")
