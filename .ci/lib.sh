@@ -21,24 +21,9 @@ fail() {
   exit 1
 }
 
-# Sets arch_debian, arch_triplet, arch_qemu, arch_rpm, arch_deb, arch_archive,
-# arch_link and arch_machine to the fields of the Debian architecture $1's row in
-# packaging/architectures (see there), and arch_compiler to its cross
-# compiler's Debian package.
-architecture() {
-  arch_debian=
-  # shellcheck disable=SC2034 # read by the steps
-  read -r arch_debian arch_triplet arch_qemu arch_rpm arch_deb arch_archive arch_link arch_machine \
-    < <(awk -v arch="$1" '!/^#/ && $1 == arch' packaging/architectures)
-  [ "$arch_debian" = "$1" ] || fail "no architecture $1 in packaging/architectures"
-  # shellcheck disable=SC2034
-  arch_compiler=g++-${arch_triplet//_/-}
-}
-
-# Prints the Debian architectures of packaging/architectures, one a line.
-architectures() {
-  awk '!/^#/ && NF { print $1 }' packaging/architectures
-}
+# The table of architectures, read by its columns' names: architecture,
+# architectures, architecture_columns.
+. packaging/architectures.sh
 
 # Makes a clean clone of HEAD at the new path $1.
 clone_at() {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2154 # arch_*: set by architecture (packaging/architectures.sh)
 # packaging/release run three times: from two clones that differ in path (the
 # second's has spaces and characters that shells and mmdebstrap's hooks treat
 # specially), umask, time zone, language, locale (ones that neither this
