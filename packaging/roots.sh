@@ -56,8 +56,11 @@ cross_runtimes() {
 # Prints the tests that the build folder $1 skipped, each with its reason
 # (CTest's last log), or that it skipped none.
 skipped() {
-  awk '/: Skipped$/ { getline reason; getline name; sub(/^\[ *SKIPPED *\] /, "", name)
-                      sub(/ \(.*/, "", name); print "skipped " name ": " reason; n++ }
+  # GoogleTest's reason follows the line ": Skipped"; the test's name comes
+  # on the next line "[  SKIPPED ] NAME" (after a blank line in newer ones).
+  awk '/: Skipped$/ { getline reason; waiting = 1; next }
+       waiting && /^\[ *SKIPPED *\] / { name = $0; sub(/^\[ *SKIPPED *\] /, "", name); sub(/ \(.*/, "", name)
+                                        print "skipped " name ": " reason; n++; waiting = 0 }
        END { if (!n) print "nothing skipped" }' "$1/Testing/Temporary/LastTest.log"
 }
 
