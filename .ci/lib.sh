@@ -1,7 +1,8 @@
 # Shared pieces of the CI steps, sourced by .ci/run and by every step in
 # .ci/steps: failing with a message, a scratch folder shared by the steps of
-# one run, the project's version and source tarball, clean clones of HEAD,
-# fresh Debian roots, and the tests a build skipped.
+# one run, the project's version and source tarball, the table of
+# architectures, clean clones of HEAD, Debian roots (packaging/roots.sh) and
+# fresh ones that run a script of .ci/inside.
 # shellcheck shell=bash
 set -Eeuo pipefail # -E: the ERR trap names failures inside functions too
 shopt -s inherit_errexit # and inside $(...)
@@ -21,24 +22,9 @@ fail() {
   exit 1
 }
 
-# Sets arch_debian, arch_triplet, arch_qemu, arch_rpm, arch_deb, arch_archive,
-# arch_link and arch_machine to the fields of the Debian architecture $1's row in
-# packaging/architectures (see there), and arch_compiler to its cross
-# compiler's Debian package.
-architecture() {
-  arch_debian=
-  # shellcheck disable=SC2034 # read by the steps
-  read -r arch_debian arch_triplet arch_qemu arch_rpm arch_deb arch_archive arch_link arch_machine \
-    < <(awk -v arch="$1" '!/^#/ && $1 == arch' packaging/architectures)
-  [ "$arch_debian" = "$1" ] || fail "no architecture $1 in packaging/architectures"
-  # shellcheck disable=SC2034
-  arch_compiler=g++-${arch_triplet//_/-}
-}
-
-# Prints the Debian architectures of packaging/architectures, one a line.
-architectures() {
-  awk '!/^#/ && NF { print $1 }' packaging/architectures
-}
+# The table of architectures, read by its columns' names: architecture,
+# architectures, architecture_columns.
+. packaging/architectures.sh
 
 # Makes a clean clone of HEAD at the new path $1.
 clone_at() {
@@ -47,11 +33,10 @@ clone_at() {
   git -C "$1" checkout -q "$commit"
 }
 
-# This machine's own Debian mirror, from its APT sources, for the fresh roots
-# (and packaging/release's).
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
-  2>/dev/null | sed -nE 's,^(URIs:|deb) +(https?://[^ ]+/debian)/?( .*)?$,\2,p' | head -1) || true
-mirror=${mirror:-http://deb.debian.org/debian}
+# Debian roots: make_root, mount_kernel, layer_on, cross_runtimes, skipped.
+. packaging/roots.sh
+# This machine's own Debian mirror, for the roots (and packaging/release's).
+mirror=$(machine_mirror)
 export FILELEN_RELEASE_MIRROR=${FILELEN_RELEASE_MIRROR:-$mirror}
 
 # Runs the bash script $2 as root in a fresh, minimal Debian root of suite $1
@@ -68,7 +53,7 @@ in_fresh_root() {
   name=$(basename "$script")
   rm -rf "$CI_SCRATCH/$name.out"
   mkdir "$CI_SCRATCH/$name.out"
-  mmdebstrap --variant=minbase --include=git \
+  make_root --variant=minbase --include=git \
     --customize-hook='echo "APT::Get::Assume-Yes \"true\";" >"$1/etc/apt/apt.conf.d/90yes"' \
     --customize-hook="copy-in ${clean@Q} ${script@Q} /root" \
     --customize-hook='mkdir "$1/root/out"' \
@@ -76,13 +61,6 @@ in_fresh_root() {
     --customize-hook="chroot \"\$1\" bash /root/${name@Q}" \
     --customize-hook="copy-out /root/out ${CI_SCRATCH@Q}/${name@Q}.out" \
     "$suite" /dev/null "$mirror"
-}
-
-# Prints the tests that the build directory $1 skipped, each with its reason.
-skipped() {
-  awk '/: Skipped$/ { getline reason; getline name; sub(/^\[ *SKIPPED *\] /, "", name)
-                      sub(/ \(.*/, "", name); print "skipped " name ": " reason; n++ }
-       END { if (!n) print "nothing skipped" }' "$1/Testing/Temporary/LastTest.log"
 }
 
 # Prints gcovr's report of which lines and branches of the program (src/

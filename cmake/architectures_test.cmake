@@ -1,10 +1,6 @@
-# Fails unless CMakePresets.json and the README's table of architectures in
-# SOURCE_DIR agree with packaging/architectures, the one list of the Linux
-# architectures: each row is well formed and named once; each architecture
-# but amd64 (the build machine's, tested by the preset test) has the
-# configure, build, test and workflow presets test-ARCH, a cross build
-# (preset cross) for FILELEN_ARCH ARCH, and every preset that names a
-# FILELEN_ARCH names one of the table; the README's table has a row for each,
+# Fails unless the README's table of architectures in SOURCE_DIR agrees with
+# packaging/architectures, the one list of the Linux architectures: each row
+# is well formed and named once, and the README's table has a row for each,
 # naming its cross compiler, its emulator, the static program's link and the
 # release's files for it.
 # Run as: cmake -DSOURCE_DIR=... -P architectures_test.cmake
@@ -28,61 +24,12 @@ foreach(arch IN LISTS architectures)
   if(NOT row_link MATCHES "^(static-pie|static)$")
     wrong("packaging/architectures: ${arch}'s link is ${row_link}, not static-pie or static")
   endif()
-  if(NOT row_deb MATCHES "^(yes|-)$")
-    wrong("packaging/architectures: ${arch}'s deb is ${row_deb}, not yes or -")
+  if(NOT row_deb MATCHES "^([a-z]+|-)$")
+    wrong("packaging/architectures: ${arch}'s deb is ${row_deb}, not a Debian release's name or -")
   endif()
   if(NOT row_triplet MATCHES "^[a-z0-9_]+-linux-gnu[a-z0-9]*$")
     wrong("packaging/architectures: ${arch}'s triplet ${row_triplet} is not a GNU/Linux one")
   endif()
-endforeach()
-
-# The presets.
-file(READ ${SOURCE_DIR}/CMakePresets.json presets)
-# Sets VAR to the names of the presets of KIND (configurePresets, ...).
-function(preset_names kind var)
-  set(names "")
-  string(JSON count LENGTH "${presets}" ${kind})
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE ${last})
-    string(JSON name GET "${presets}" ${kind} ${i} name)
-    list(APPEND names ${name})
-  endforeach()
-  set(${var} "${names}" PARENT_SCOPE)
-endfunction()
-preset_names(configurePresets configure)
-foreach(kind buildPresets testPresets workflowPresets)
-  preset_names(${kind} names_${kind})
-endforeach()
-
-foreach(arch IN LISTS architectures)
-  if(arch STREQUAL "amd64")
-    continue()
-  endif()
-  list(FIND configure test-${arch} i)
-  if(i LESS 0)
-    wrong("CMakePresets.json: no configure preset test-${arch}")
-    continue()
-  endif()
-  string(JSON inherits ERROR_VARIABLE none GET "${presets}" configurePresets ${i} inherits)
-  if(NOT inherits MATCHES "\"cross\"")
-    wrong("CMakePresets.json: test-${arch} does not inherit the preset cross")
-  endif()
-  foreach(kind buildPresets testPresets workflowPresets)
-    if(NOT test-${arch} IN_LIST names_${kind})
-      wrong("CMakePresets.json: no ${kind} entry test-${arch}")
-    endif()
-  endforeach()
-endforeach()
-set(i 0)
-foreach(name IN LISTS configure)
-  string(JSON arch ERROR_VARIABLE none GET "${presets}" configurePresets ${i} cacheVariables
-         FILELEN_ARCH)
-  if(NOT none AND NOT arch IN_LIST architectures)
-    wrong("CMakePresets.json: ${name}'s FILELEN_ARCH ${arch} is not in packaging/architectures")
-  elseif(NOT none AND name MATCHES "^test-(.+)$" AND NOT arch STREQUAL CMAKE_MATCH_1)
-    wrong("CMakePresets.json: ${name}'s FILELEN_ARCH is ${arch}")
-  endif()
-  math(EXPR i "${i} + 1")
 endforeach()
 
 # The README's table: a row that begins with the architecture's name.
@@ -101,7 +48,7 @@ foreach(arch IN LISTS architectures)
   endif()
   # The static program's link, and what the release holds.
   set(expected "| ${row_link} |" "`linux-${row_archive}.tar.gz`")
-  if(row_deb STREQUAL "yes")
+  if(NOT row_deb STREQUAL "-")
     list(APPEND expected "`_${arch}.deb`")
   endif()
   if(NOT row_rpm STREQUAL "-")

@@ -2,12 +2,18 @@
 # arm64, armhf, i386, ppc64el, riscv64, s390x, ...) with Debian's cross
 # compiler, and runs what it builds under qemu-user, called directly, so that
 # nothing depends on the build machine's binfmt_misc registration. The GNU
-# triplet and qemu's name for the CPU come from packaging/architectures:
-#   cmake -B build --toolchain cmake/cross.cmake -D FILELEN_ARCH=armhf
-# (the test-ARCH presets set both).
+# triplet and qemu's name for the CPU come from packaging/architectures.
+# FILELEN_ARCH is the cache variable's or, where it has none, the
+# environment's, so that any preset crosses:
+#   FILELEN_ARCH=armhf cmake --workflow --preset cross   # build/test-armhf
+#   FILELEN_ARCH=armhf cmake --preset release -B build/release-armhf --toolchain cmake/cross.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/architectures.cmake)
 if(NOT FILELEN_ARCH)
-  message(FATAL_ERROR "cmake/cross.cmake: set FILELEN_ARCH to a Debian architecture of packaging/architectures")
+  set(FILELEN_ARCH "$ENV{FILELEN_ARCH}" CACHE STRING "The Debian architecture cross-built for" FORCE)
+endif()
+if(NOT FILELEN_ARCH)
+  message(FATAL_ERROR "cmake/cross.cmake: set FILELEN_ARCH (in the environment, or with -D) to a Debian "
+                      "architecture of packaging/architectures")
 endif()
 filelen_architecture(filelen_cross debian ${FILELEN_ARCH})
 if(NOT filelen_cross_FOUND)

@@ -18,10 +18,10 @@ for suite in bookworm:amd64 trixie:amd64,arm64; do
   architectures=${suite#*:}
   suite=${suite%:*}
   echo "== Debian $suite: $architectures"
-  in_fresh_root "$suite" .ci/roots/debian-source.sh "--architectures=$architectures" \
+  in_fresh_root "$suite" .ci/inside/build-debian-packages.sh "--architectures=$architectures" \
     --customize-hook="copy-in ${tarball@Q} /root"
   out=$work/$suite
-  mv "$CI_SCRATCH/debian-source.sh.out/out" "$out"
+  mv "$CI_SCRATCH/build-debian-packages.sh.out/out" "$out"
   cmp "$tarball" "$out/filelen_$version.orig.tar.gz" || fail "$suite: the .orig.tar.gz is not the source tarball"
   for arch in ${architectures//,/ }; do
     deb=$out/filelen_${debian_version}_$arch.deb
@@ -39,4 +39,4 @@ done
 echo "== autopkgtest, Debian 13"
 mkdir "$work/debs"
 cp "$work/trixie"/filelen[-_]* "$work/debs" # with the -dbgsym package, which the .changes names
-in_fresh_root trixie .ci/roots/autopkgtest.sh --customize-hook="copy-in ${work@Q}/debs /root"
+in_fresh_root trixie .ci/inside/autopkgtest.sh --customize-hook="copy-in ${work@Q}/debs /root"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2154 # arch_*: set by architecture (packaging/architectures.sh)
 # packaging/release run three times: from two clones that differ in path (the
 # second's has spaces and characters that shells and mmdebstrap's hooks treat
 # specially), umask, time zone, language, locale (ones that neither this
@@ -116,7 +117,7 @@ source_files=$CI_SCRATCH/signed-source
 rm -rf "$source_files"
 mkdir "$source_files"
 cp "$dist"/filelen_"$version"{-1.dsc,-1.debian.tar.xz,.orig.tar.gz,.orig.tar.gz.asc} "$source_files"
-in_fresh_root trixie .ci/roots/lintian-source.sh --customize-hook="copy-in ${source_files@Q} /root"
+in_fresh_root trixie .ci/inside/lintian-signed-source.sh --customize-hook="copy-in ${source_files@Q} /root"
 
 echo "== a release that fails leaves the last dist/ as it was"
 before=$(cd "$first" && find dist -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
@@ -221,10 +222,31 @@ done
   fail "SHA256SUMS does not cover every artifact and BUILDINFO"
 # lintian on every .deb in one run, which reads its checks once.
 lintian --fail-on error,warning --display-info "$dist"/*.deb
+# A .deb built on this Debian release is checked here; one built on another
+# (newer: its program needs that C library) in a fresh root of that release.
+here=$(. /etc/os-release && echo "$VERSION_CODENAME")
+declare -A debs_of=() # Debian release: its .debs' architectures
 for arch in $(architectures); do
   architecture "$arch"
   check_static_program "$dist/filelen-$version-linux-$arch_archive.tar.gz" "$arch"
-  [ "$arch_deb" = - ] || check_deb "$dist/filelen_$version-1_$arch.deb" "$arch"
+  if [ "$arch_deb" = "$here" ]; then
+    check_deb "$dist/filelen_$version-1_$arch.deb" "$arch"
+  elif [ "$arch_deb" != - ]; then
+    debs_of[$arch_deb]+=" $arch"
+  fi
+done
+for release in "${!debs_of[@]}"; do
+  debs=$CI_SCRATCH/debs
+  rm -rf "$debs"
+  mkdir "$debs"
+  architectures=amd64
+  for arch in ${debs_of[$release]}; do
+    cp "$dist/filelen_$version-1_$arch.deb" "$debs/"
+    architectures+=",$arch"
+  done
+  echo "== the .debs built on Debian $release:${debs_of[$release]}, installed and run there"
+  in_fresh_root "$release" .ci/inside/check-debs.sh "--architectures=$architectures" \
+    --customize-hook="copy-in ${debs@Q} /root"
 done
 win64=$CI_SCRATCH/win64
 rm -rf "$win64"

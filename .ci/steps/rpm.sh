@@ -20,6 +20,8 @@ for target in x86_64 aarch64; do
     --define "_topdir $work/top" --define "_sourcedir $work/sources" --define "packager $maintainer" \
     packaging/filelen.spec >"$work/$target.log" 2>&1 ||
     { tail -n 60 "$work/$target.log"; fail "rpmbuild for $target"; }
+  # rpmbuild removes its build folder, and CTest's log with it: what the log
+  # of rpmbuild shows.
   grep -h -e '^%check skipped' -e 'tests passed' -e '^\[  SKIPPED \]' "$work/$target.log" || true
 done
 rpms=("$work"/top/RPMS/*/filelen-*.rpm)

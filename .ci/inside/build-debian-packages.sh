@@ -11,6 +11,8 @@
 # /root/out.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=/dev/null # the clone in the root
+. /root/filelen/packaging/roots.sh
 tarball=$(echo /root/filelen-*.tar.gz)
 version=${tarball#/root/filelen-}
 version=${version%.tar.gz}
@@ -26,7 +28,7 @@ chown -R builder: /build
 echo "== amd64, with the tests"
 runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc" >/root/out/amd64.log 2>&1 ||
   { tail -n 60 /root/out/amd64.log; exit 1; }
-grep -h -A1 ': Skipped$' "$source"/obj-*/Testing/Temporary/LastTest.log || echo "nothing skipped"
+skipped "$(echo "$source"/obj-*)"
 grep -E '^ *[0-9]+/[0-9]+ Test +#' /root/out/amd64.log
 
 if dpkg --print-foreign-architectures | grep -qx arm64; then
@@ -34,8 +36,8 @@ if dpkg --print-foreign-architectures | grep -qx arm64; then
   # What a cross build needs besides the build dependencies, as sbuild
   # installs it: the cross toolchain, and the arm64 C and C++ libraries whose
   # symbols files dpkg-shlibdeps reads for the .deb's Depends.
-  apt-get install -qq --no-install-recommends crossbuild-essential-arm64 libc6:arm64 libstdc++6:arm64 \
-    libgcc-s1:arm64 >/dev/null
+  # shellcheck disable=SC2046 # one package a line
+  apt-get install -qq --no-install-recommends crossbuild-essential-arm64 $(cross_runtimes arm64 multiarch) >/dev/null
   apt-get build-dep -qq -a arm64 -P cross,nocheck "$source" >/dev/null
   runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc -B -aarm64 -Pcross,nocheck" \
     >/root/out/arm64.log 2>&1 || { tail -n 60 /root/out/arm64.log; exit 1; }

@@ -5,6 +5,8 @@
 # typing each line without its sudo, as the README tells root to.
 set -eux
 export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=/dev/null # the clone in the root
+. /root/filelen/packaging/roots.sh
 quick=$(sed -n '/^## Quick start/,/^## /p' /root/filelen/README.md | sed -n '/^```sh$/,/^```$/p' | sed '1d;$d')
 case $quick in
 "sudo apt-get update && sudo apt-get install --no-install-recommends "*) ;;
@@ -16,7 +18,7 @@ esac
 if [ "$(cat /root/quick-start-as 2>/dev/null)" = root ]; then
   cd /root/filelen
   bash -ex -c "${quick//sudo /}"
-  log=/root/filelen/build/test/Testing/Temporary/LastTest.log
+  build=/root/filelen/build/test
 else
   apt-get install --no-install-recommends sudo passwd
   useradd -m newcomer
@@ -24,6 +26,6 @@ else
   cp -r /root/filelen /home/newcomer/filelen
   chown -R newcomer: /home/newcomer/filelen
   runuser -u newcomer -- bash -ex -c "cd ~/filelen && $quick"
-  log=/home/newcomer/filelen/build/test/Testing/Temporary/LastTest.log
+  build=/home/newcomer/filelen/build/test
 fi
-grep -h -A1 ': Skipped$' "$log" || true
+skipped "$build"

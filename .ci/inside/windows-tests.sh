@@ -13,4 +13,5 @@ mkdir -p "$dir"
 tar -xf /root/windows.tar -C "$dir"
 cd "$dir"
 ctest --preset windows
-grep -h -A1 ': Skipped$' build/windows/Testing/Temporary/LastTest.log || true
+. packaging/roots.sh
+skipped build/windows

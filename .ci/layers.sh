@@ -1,41 +1,12 @@
 # shellcheck shell=bash disable=SC2154 # top, mirror and fail come from .ci/lib.sh
-# The fresh Debian 12 roots that .ci/run runs its steps in, sourced by it.
-#
-# A step's root is a copy of a layer: the base root (minimal Debian 12 with
-# git) with the step's packages installed, on the layer of a shorter list
-# where the step's row begins with one. A layer is made once per machine for
-# each list of packages and kept in $CI_CACHE/layers, named by a hash of the
-# suite, the mirror, the list and the list below, so that a changed list makes
-# a new one; a step never runs in the layer itself, only in an overlay of it
-# (or a copy), so what a step does cannot reach a later one. The packages are
-# downloaded once per machine into $CI_CACHE/archives, which every layer is
-# built with. The base root is made once per run, and only when a layer has
-# to be made on it.
+# The layers and step roots that .ci/run runs its steps in, sourced by it
+# after .ci/lib.sh: how and why, .ci/README.md. Made with packaging/roots.sh.
 
 CI_CACHE=${CI_CACHE:-/var/cache/filelen-ci}
 CI_ROOTS=${CI_ROOTS:-/var/tmp/filelen-ci-roots}
 suite=bookworm
 # Seconds spent making layers and copying them into step roots.
 root_seconds=0
-
-# Mounts what a program in the root $1 needs of the machine's kernel: /proc,
-# /sys and /dev (with its pseudo-terminals), and the name servers' address.
-mount_kernel() {
-  mount -t proc proc "$1/proc"
-  mount -t sysfs sys "$1/sys"
-  mount --rbind /dev "$1/dev"
-  mount --make-rslave "$1/dev"
-  cp /etc/resolv.conf "$1/etc/resolv.conf" 2>/dev/null || true
-}
-
-# Unmounts everything mounted below the root $1.
-unmount_all() {
-  local point
-  # Deepest first.
-  while read -r point; do
-    umount -l "$point" 2>/dev/null || true
-  done < <(awk -v root="$1/" 'index($2 "/", root) == 1 { print $2 }' /proc/self/mounts | sort -r)
-}
 
 # Makes the base root of this run, once: minimal Debian 12, git, dpkg told to
 # skip the syncs that only guard against a power cut.
@@ -44,7 +15,7 @@ base_root() {
   if [ ! -f "$base/.done" ]; then
     rm -rf "$base"
     mkdir -p "$CI_CACHE/archives" "$CI_ROOTS"
-    mmdebstrap --quiet --variant=minbase --include=git --dpkgopt=force-unsafe-io \
+    make_root --quiet --variant=minbase --include=git --dpkgopt=force-unsafe-io \
       --aptopt='APT::Install-Recommends "false"' --skip=essential/unlink \
       --setup-hook='mkdir -p "$1/var/cache/apt/archives/"' \
       --setup-hook="sync-in ${CI_CACHE@Q}/archives /var/cache/apt/archives/" \
@@ -139,11 +110,8 @@ make_step_root() {
   local root=$CI_ROOTS/$1 start=$SECONDS layer common
   layer=$(layer_root "$2" "$3")
   rm -rf "$root" "$root.rw"
-  mkdir -p "$root" "$root.rw/upper" "$root.rw/work"
-  # The layer below, unchanged; what the step writes goes to $root.rw. Where
-  # the kernel has no overlay file system, a copy.
-  mount -t overlay overlay -o "lowerdir=$layer,upperdir=$root.rw/upper,workdir=$root.rw/work" "$root" \
-    2>/dev/null || cp -a "$layer/." "$root"
+  # The layer below, unchanged; what the step writes goes to $root.rw.
+  layer_on "$root" "$layer" "$root.rw"
   mount_kernel "$root"
   mkdir -p "$root$top"
   mount --bind "$top" "$root$top"
