@@ -61,6 +61,12 @@ check_static_program() {
   else
     file -L "$dir/tgz/bin/filelen" | grep -q 'statically linked' || fail "$tgz's program is not static"
   fi
+  # The program throws nothing and uses no memory from the heap on its way:
+  # the C++ runtime's exception handling, whose terminate handler carries
+  # this text, would only be carried and relocated at every start.
+  if grep -q 'terminate called' "$dir/tgz/bin/filelen"; then
+    fail "$tgz's program links the C++ runtime's exception handling, which nothing it does uses"
+  fi
   # Where a count or an offset of 32 bits would go wrong.
   sparse=$dir/sparse
   for size in $((1 << 31)) $(((1 << 32) + 300)); do
@@ -69,7 +75,8 @@ check_static_program() {
     [ "$("${run[@]}" "$dir/tgz/bin/filelen" "$sparse")" = "$size" ] ||
       fail "$tgz's program does not measure a file of $size bytes right"
   done
-  echo "$tgz: $arch_link, for $arch_machine; measures README.md and sparse files of 2^31 and 2^32 + 300 bytes"
+  echo "$tgz: $arch_link, for $arch_machine, without the C++ runtime's exception handling;" \
+    "measures README.md and sparse files of 2^31 and 2^32 + 300 bytes"
   rm -rf "$dir"
 }
 
