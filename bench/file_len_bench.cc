@@ -7,6 +7,7 @@
 // Usage: filelen_bench [benchmark options] [FILE]
 // Without FILE it measures a 256 MiB scratch file that it writes and removes.
 
+#include "file.h"
 #include "file_len.h"
 #include "os.h"
 
