@@ -59,15 +59,16 @@ TEST_F(MainTest, PrintsOneOutcomePerRun) {
 
 // Sizes that do not fit in 31 or 32 bits: a count or a file offset held in a
 // `long`, `off_t` or `size_t` of 32 bits, or a file opened without large file
-// support, goes wrong there. The files are sparse, grown in place, and each is
+// support, goes wrong there; and a length of 11 digits, past any that fits
+// in 32 bits. The files are sparse, grown in place, and each is
 // read in full.
 TEST(MainLargeFileTest, SizesPastThirtyTwoBits) {
   ScratchDir dir;
   const std::filesystem::path path = dir / "sparse";
   writeFile(path, 0);
   const std::uintmax_t sizes[] = {
-      (1ULL << 31) - 1, 1ULL << 31,         (1ULL << 32) - 1,
-      1ULL << 32,       (1ULL << 32) + 300, (5ULL << 30) + 127,
+      (1ULL << 31) - 1,   1ULL << 31,         (1ULL << 32) - 1,  1ULL << 32,
+      (1ULL << 32) + 300, (5ULL << 30) + 127, 10'000'000'128ULL,
   };
   for (std::uintmax_t size : sizes) {
     std::error_code error;
