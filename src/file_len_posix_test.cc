@@ -215,13 +215,17 @@ TEST(FileLenPosixTest, ReadFailureAfterSomeBytesGivesNoLength) {
     EXPECT_EQ(::ioctl(held.holder, FIONREAD, &bytes), 0) << std::strerror(errno);
     return bytes;
   };
-  ASSERT_EQ(::write(held.master, "abc\n", 4), 4);
+  // A whole block and part of the next: the count has 128 bytes when the
+  // read fails.
+  const std::string line = std::string(199, 'x') + "\n";
+  const int lineSize = static_cast<int>(line.size());
+  ASSERT_EQ(::write(held.master, line.data(), line.size()), lineSize);
   // The line reaches the terminal's input through the kernel's own work,
   // and only then can its being read be seen.
   StuckRule arrived;
-  while (waiting() != 4 && !arrived.stuck(0))
+  while (waiting() != lineSize && !arrived.stuck(0))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(waiting(), 4) << "the line never reached " << held.terminal;
+  ASSERT_EQ(waiting(), lineSize) << "the line never reached " << held.terminal;
 
   std::future<Expected<std::int64_t>> result = countOnItsOwnThread(held.terminal);
   // Once the line is read, the count can only wait for more, or fail.
