@@ -223,7 +223,6 @@ TEST(MainPosixTest, OddStandardOutputs) {
 // none of its pieces lost or sent twice, to every kind of output.
 TEST(MainPosixTest, FailureLinesOfManyPiecesArriveWhole) {
   ScratchDir dir;
-  const std::size_t pieceCounts[] = {1023, 1024, 1025, 2047, 2048, 2049, 5000};
   const struct {
     const char *name;
     StdoutTo to;
@@ -236,7 +235,7 @@ TEST(MainPosixTest, FailureLinesOfManyPiecesArriveWhole) {
         GTEST_SKIP() << "the file and the pipe passed; no terminal: " << probe.whyNot;
       ::close(probe.master);
     }
-    for (std::size_t pieces : pieceCounts) {
+    for (std::size_t pieces : manyPieceCounts) {
       const PathOfPieces path = pathOfPieces(pieces);
       PosixOutcome outcome = runProgram(programPath(), {path.path}, dir.path().string(), output.to);
       EXPECT_TRUE(gives(outcome, {openFailureLines(path.shown, std::strerror(ENAMETOOLONG))}))

@@ -207,7 +207,6 @@ TEST(MainWin32Test, EveryStandardOutputKeepsExitStatusZero) {
 // long into rows.
 TEST(MainWin32Test, FailureLinesOfManyPiecesArriveWhole) {
   ScratchDir dir;
-  const std::size_t pieceCounts[] = {1023, 1024, 1025, 2047, 2048, 2049, 5000};
   const struct {
     const char *name;
     StdoutTo to;
@@ -217,7 +216,7 @@ TEST(MainWin32Test, FailureLinesOfManyPiecesArriveWhole) {
       {"full non-blocking pipe", StdoutTo::fullNonBlockingPipe},
   };
   for (const auto &output : outputs) {
-    for (std::size_t pieces : pieceCounts) {
+    for (std::size_t pieces : manyPieceCounts) {
       const PathOfPieces path = pathOfPieces(pieces);
       EXPECT_TRUE(gives(runProgram(programPath(), {path.path}, dir.path().string(), output.to),
                         {invalidName(path.shown)}))

@@ -68,6 +68,9 @@ struct PathOfPieces {
   std::string path;
   std::string shown;
 };
+/// Counts of pieces for `pathOfPieces` on either side of 1024, the most one
+/// write request takes on Linux (IOV_MAX), of twice that, and far more.
+inline constexpr std::size_t manyPieceCounts[] = {1023, 1024, 1025, 2047, 2048, 2049, 5000};
 inline PathOfPieces pathOfPieces(std::size_t pieces) {
   const std::size_t characters = pieces - 7;
   PathOfPieces result{std::string(characters, '\x01'), "\""};
