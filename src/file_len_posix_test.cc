@@ -159,9 +159,9 @@ HeldTerminal holdTerminal() {
 }
 
 /// `fileLen(path)` on a thread of its own, for a terminal that may keep it
-/// waiting.
+/// waiting. A failure refers to `path`, which must outlive it.
 std::future<Expected<std::int64_t>> countOnItsOwnThread(const std::string &path) {
-  return std::async(std::launch::async, [path] { return fileLen(path.c_str()); });
+  return std::async(std::launch::async, [&path] { return fileLen(path.c_str()); });
 }
 
 TEST(FileLenPosixTest, TerminalIsCountedToItsEndOfInput) {
