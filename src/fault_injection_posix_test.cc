@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -36,6 +37,7 @@ struct Call {
   std::string name;
   std::string fd;     // the first argument: a descriptor, or AT_FDCWD for openat
   std::string bytes;  // the first string argument, decoded
+  std::string last;   // the last argument: a read's size, say
   std::string result; // what it returned, with strace's notes
 };
 
@@ -61,7 +63,9 @@ std::vector<Call> readLog(const std::string &path) {
       continue;
     std::size_t close = line.rfind(')', equals);
     std::string args = line.substr(open + 1, close - open - 1);
+    const std::size_t lastComma = args.rfind(", ");
     calls.push_back({line.substr(0, open), args.substr(0, args.find(',')), firstString(args),
+                     lastComma == std::string::npos ? args : args.substr(lastComma + 2),
                      line.substr(equals + 3)});
   }
   return calls;
@@ -73,14 +77,21 @@ struct Traced {
 };
 
 /// Runs the program on `args` in `dir` under strace, with each of the strace
-/// options `injects`.
+/// options `injects`, and with the data limit `dataKiB` where one is given
+/// (set by a shell that then becomes the program, so that it binds the
+/// program and not strace).
 Traced runTraced(const std::string &dir, const std::vector<std::string> &args,
-                 const std::vector<std::string> &injects = {}) {
+                 const std::vector<std::string> &injects = {},
+                 std::optional<unsigned long> dataKiB = std::nullopt) {
   const std::string log = dir + "/strace.log";
   std::vector<std::string> command = {
       "-o", log, "-xx", "-s", "65536", "-e", "trace=openat,read,writev,poll,close"};
   for (const std::string &inject : injects)
     command.insert(command.end(), {"-e", "inject=" + inject});
+  if (dataKiB)
+    command.insert(
+        command.end(),
+        {"/bin/sh", "-c", "ulimit -d " + std::to_string(*dataKiB) + " && exec \"$0\" \"$@\""});
   command.push_back(programPath());
   command.insert(command.end(), args.begin(), args.end());
   Traced traced{runProgram(stracePath(), command, dir), readLog(log)};
@@ -237,6 +248,28 @@ TEST_F(FaultInjectionTest, FileIsFetchedInChunks) {
   const std::vector<std::string> calls = {"openat", "read", "read", "read", "read",  "read",
                                           "read",   "read", "read", "read", "close", "writev"};
   EXPECT_EQ(names(programCalls(traced.calls, "f1MiB")), calls);
+}
+
+// Where memory for the read-ahead cannot be had (here under a data limit
+// that leaves none for it), the file is read straight from the system in the
+// count's own blocks of 128 bytes: a read of a block each, and the last,
+// short one, filled to its end by one more read that finds the file's end.
+TEST_F(FaultInjectionTest, WithoutTheReadAheadEachReadIsOneBlockOf128Bytes) {
+  SKIP_WHERE_MEMORY_LIMITS_BIND_OTHERS();
+  writeFile(dir / "f1000", 1000);
+  const unsigned long limit = smallestWorkingLimitKiB(&ChildLimits::dataKiB) + 8;
+  Traced traced = runTraced(dir.path().string(), {"f1000"}, {}, limit);
+  EXPECT_TRUE(gives(traced.outcome, {"1000\n"})) << limit << " KiB";
+  std::vector<std::string> reads;
+  for (const Call *call : programCalls(traced.calls, "f1000"))
+    if (call->name == "read")
+      reads.push_back(call->last + " = " + call->result);
+  // 7 * 128 + 104 = 1000.
+  const std::vector<std::string> expected = {
+      "128 = 128", "128 = 128", "128 = 128", "128 = 128", "128 = 128",
+      "128 = 128", "128 = 128", "128 = 104", "24 = 0",
+  };
+  EXPECT_EQ(reads, expected) << limit << " KiB";
 }
 
 TEST_F(FaultInjectionTest, FailedCloseChangesNothing) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -107,7 +108,9 @@ TEST(FileLenPosixTest, PipeInBurstsFillsWholeBlocksAndIsCountedToItsEnd) {
     EXPECT_FALSE(err) << c.name << ": " << err.text();
     EXPECT_EQ(length, static_cast<std::int64_t>(sent.size())) << c.name;
   }
-  // The blocks, with and without the read-ahead.
+  // The blocks of 128 bytes the count reads in, with and without the
+  // read-ahead.
+  constexpr std::size_t block = 128;
   for (File::ReadAhead readAhead : {File::ReadAhead::chunk, File::ReadAhead::none}) {
     for (const Case &c : cases) {
       const std::string what =
@@ -118,23 +121,47 @@ TEST(FileLenPosixTest, PipeInBurstsFillsWholeBlocksAndIsCountedToItsEnd) {
       auto [file, err] = File::open(fifo.c_str(), readAhead);
       ASSERT_FALSE(err) << err.text();
       // Exactly one block: AddressSanitizer reports a read past its end.
-      auto block = std::make_unique<char[]>(blockSize);
+      auto buffer = std::make_unique<char[]>(block);
       std::string received;
       std::vector<std::size_t> counts, expected;
-      for (std::size_t count = blockSize; count == blockSize;) {
-        auto [got, readErr] = file.read(block.get(), blockSize);
+      for (std::size_t count = block; count == block;) {
+        auto [got, readErr] = file.read(buffer.get(), block);
         ASSERT_FALSE(readErr) << what << ": " << readErr.text();
         count = got;
         counts.push_back(count);
-        received.append(block.get(), std::min(count, blockSize));
+        received.append(buffer.get(), std::min(count, block));
       }
       writer.join();
-      expected.assign(sent.size() / blockSize, blockSize);
-      expected.push_back(sent.size() % blockSize);
+      expected.assign(sent.size() / block, block);
+      expected.push_back(sent.size() % block);
       EXPECT_EQ(counts, expected) << what;
       EXPECT_TRUE(received == sent) << what << ": other bytes than were sent";
     }
   }
+}
+
+/// A new pseudo-terminal whose terminal end the test holds open (`holder`)
+/// while the input waits for the count. Where none is to be had, `master` is
+/// -1 and `whyNot` says why.
+struct HeldTerminal : PseudoTerminal {
+  int holder = -1;
+};
+HeldTerminal holdTerminal() {
+  HeldTerminal held{openPseudoTerminal()};
+  if (held.master == -1)
+    return held;
+  held.holder = ::open(held.terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (held.holder == -1) {
+    held.whyNot = held.terminal + ": " + std::strerror(errno);
+    ::close(std::exchange(held.master, -1));
+  }
+  return held;
+}
+
+/// `fileLen(path)` on a thread of its own, for a terminal that may keep it
+/// waiting. A failure refers to `path`, which must outlive it.
+std::future<Expected<std::int64_t>> countOnItsOwnThread(const std::string &path) {
+  return std::async(std::launch::async, [&path] { return fileLen(path.c_str()); });
 }
 
 TEST(FileLenPosixTest, TerminalIsCountedToItsEndOfInput) {
@@ -153,31 +180,82 @@ TEST(FileLenPosixTest, TerminalIsCountedToItsEndOfInput) {
       {"a line of more than a block", std::string(200, 'x') + "\n", 201},
   };
   for (const Case &c : cases) {
-    const PseudoTerminal pseudoTerminal = openPseudoTerminal();
-    if (pseudoTerminal.master == -1)
-      GTEST_SKIP() << pseudoTerminal.whyNot;
-    const int master = pseudoTerminal.master;
-    const std::string &terminal = pseudoTerminal.terminal;
-    // Held open while the input waits for the program.
-    int holder = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_NE(holder, -1) << terminal << ": " << std::strerror(errno);
+    const HeldTerminal held = holdTerminal();
+    if (held.master == -1)
+      GTEST_SKIP() << held.whyNot;
     const std::string input = c.typed + "\x04";
-    ASSERT_EQ(::write(master, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ASSERT_EQ(::write(held.master, input.data(), input.size()), static_cast<ssize_t>(input.size()));
 
-    std::promise<Expected<std::int64_t>> counted;
-    std::future<Expected<std::int64_t>> result = counted.get_future();
-    std::thread counter([&] { counted.set_value(fileLen(terminal.c_str())); });
+    std::future<Expected<std::int64_t>> result = countOnItsOwnThread(held.terminal);
     // Far longer than reading a few lines ever takes: the bound, a stuck
     // child's, only turns a count that waits for ever into a failure.
     const bool ended = result.wait_for(StuckRule::limit) == std::future_status::ready;
-    ::close(master); // the terminal's end, for a count still waiting
-    counter.join();
-    ::close(holder);
+    ::close(held.master); // the terminal's end, for a count still waiting
+    result.wait();
+    ::close(held.holder);
     ASSERT_TRUE(ended) << c.name << ": the count waited for more after the end of input";
     auto [length, err] = result.get();
     EXPECT_FALSE(err) << c.name << ": " << err.text();
     EXPECT_EQ(length, c.length) << c.name;
   }
+}
+
+// A read that fails after the file has delivered some bytes fails the whole
+// count: the length is 0, not what came before. A terminal whose controlling
+// end is closed once its input is read fails the next read (EIO).
+TEST(FileLenPosixTest, ReadFailureAfterSomeBytesGivesNoLength) {
+  const HeldTerminal held = holdTerminal();
+  if (held.master == -1)
+    GTEST_SKIP() << held.whyNot;
+  // The bytes of the terminal's input not read yet; the holder keeps the
+  // count waiting for more after the line, instead of meeting the closed end
+  // at once.
+  auto waiting = [&] {
+    int bytes = -1;
+    EXPECT_EQ(::ioctl(held.holder, FIONREAD, &bytes), 0) << std::strerror(errno);
+    return bytes;
+  };
+  // A whole block and part of the next: the count has 128 bytes when the
+  // read fails.
+  const std::string line = std::string(199, 'x') + "\n";
+  const int lineSize = static_cast<int>(line.size());
+  ASSERT_EQ(::write(held.master, line.data(), line.size()), lineSize);
+  // The line reaches the terminal's input through the kernel's own work,
+  // and only then can its being read be seen.
+  StuckRule arrived;
+  while (waiting() != lineSize && !arrived.stuck(0))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(waiting(), lineSize) << "the line never reached " << held.terminal;
+
+  std::future<Expected<std::int64_t>> result = countOnItsOwnThread(held.terminal);
+  // Once the line is read, the count can only wait for more, or fail.
+  StuckRule drained;
+  while (waiting() != 0 && !drained.stuck(0))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::close(held.master);
+  auto [length, err] = result.get();
+  ::close(held.holder);
+  EXPECT_EQ(err.text() + "\n", readFailureLine(held.terminal, std::strerror(EIO)));
+  EXPECT_EQ(length, 0) << "the bytes read before the failure were counted";
+}
+
+// A file moved onto an open one closes the one it replaces.
+TEST(FileLenPosixTest, MovingAFileOntoAnOpenOneClosesIt) {
+  ScratchDir dir;
+  writeFile(dir / "first", 10);
+  writeFile(dir / "second", 20);
+  const std::string first = (dir / "first").string(), second = (dir / "second").string();
+  const std::size_t before = openDescriptors();
+  {
+    auto [target, err] = File::open(first.c_str());
+    ASSERT_FALSE(err) << err.text();
+    auto [source, sourceErr] = File::open(second.c_str());
+    ASSERT_FALSE(sourceErr) << sourceErr.text();
+    EXPECT_EQ(openDescriptors(), before + 2);
+    target = std::move(source);
+    EXPECT_EQ(openDescriptors(), before + 1) << "the file moved onto is still open";
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(FileLenPosixTest, LeavesNoDescriptorOpen) {

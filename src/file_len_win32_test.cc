@@ -1,6 +1,7 @@
 // Names on Windows: the program holds them as WTF-8 and opens exactly the
 // UTF-16 name they stand for, or nothing; and handles: none is left open.
 
+#include "file.h"
 #include "file_len.h"
 
 #include "test_support.h"
@@ -95,24 +96,27 @@ DWORD handleCountInSystemList() {
   return count;
 }
 
-TEST(FileLenWin32Test, LeavesNoHandleOpen) {
-  // The first way of counting that shows a handle opened: only such a count
-  // can show one left open.
-  DWORD (*handleCount)() = nullptr;
-  std::string tried;
+/// The first way of counting this process's handles that shows a handle
+/// opened: only such a count can show one left open. Null where there is
+/// none, and `tried` says what each gave.
+DWORD (*workingHandleCount(std::string &tried))() {
   for (auto [name, count] : {std::pair{"GetProcessHandleCount", &handleCountOfProcess},
                              std::pair{"the system's handle list", &handleCountInSystemList}}) {
     const DWORD empty = count();
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const DWORD holding = count();
     CloseHandle(event);
-    if (empty != 0 && holding == empty + 1) {
-      handleCount = count;
-      break;
-    }
+    if (empty != 0 && holding == empty + 1)
+      return count;
     tried += std::string(tried.empty() ? "" : "; ") + name + " gives " + std::to_string(empty) +
              ", then " + std::to_string(holding) + " with an event more";
   }
+  return nullptr;
+}
+
+TEST(FileLenWin32Test, LeavesNoHandleOpen) {
+  std::string tried;
+  DWORD (*handleCount)() = workingHandleCount(tried);
   if (handleCount == nullptr)
     GTEST_SKIP() << "no count of this process's handles here: " << tried;
 
@@ -137,6 +141,29 @@ TEST(FileLenWin32Test, LeavesNoHandleOpen) {
     EXPECT_EQ(static_cast<bool>(err), c.fails) << c.name << ": " << err.text();
     EXPECT_EQ(after, before) << c.name << ": handles left open";
   }
+}
+
+// A file moved onto an open one closes the one it replaces.
+TEST(FileLenWin32Test, MovingAFileOntoAnOpenOneClosesIt) {
+  std::string tried;
+  DWORD (*handleCount)() = workingHandleCount(tried);
+  if (handleCount == nullptr)
+    GTEST_SKIP() << "no count of this process's handles here: " << tried;
+  ScratchDir dir;
+  writeFile(dir / "first", 10);
+  writeFile(dir / "second", 20);
+  const std::string first = (dir / "first").string(), second = (dir / "second").string();
+  const DWORD before = handleCount();
+  {
+    auto [target, err] = File::open(first.c_str());
+    ASSERT_FALSE(err) << err.text();
+    auto [source, sourceErr] = File::open(second.c_str());
+    ASSERT_FALSE(sourceErr) << sourceErr.text();
+    EXPECT_EQ(handleCount(), before + 2);
+    target = std::move(source);
+    EXPECT_EQ(handleCount(), before + 1) << "the file moved onto is still open";
+  }
+  EXPECT_EQ(handleCount(), before);
 }
 
 } // namespace

@@ -218,14 +218,30 @@ TEST(MainPosixTest, OddStandardOutputs) {
   }
 }
 
-/// The smallest limit, to 4 KiB, set through `limit` under which the program
-/// still starts and prints its line when given no argument. Memory for a
-/// large read-ahead is not left over there.
-unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::*limit) {
-  const std::string line = missingArgumentLine;
-  return smallestLimitKiB([&](unsigned long kib) {
-    return runLimited(programPath(), {}, "/", limit, kib).out == line;
-  });
+// A line is handed to the system in requests of at most 1024 pieces (the
+// most one takes): a line of more goes in several, each taken whole, with
+// none of its pieces lost or sent twice, to every kind of output.
+TEST(MainPosixTest, FailureLinesOfManyPiecesArriveWhole) {
+  ScratchDir dir;
+  const struct {
+    const char *name;
+    StdoutTo to;
+  } outputs[] = {
+      {"file", StdoutTo::capture}, {"pipe", StdoutTo::pipe}, {"terminal", StdoutTo::terminal}};
+  for (const auto &output : outputs) {
+    if (output.to == StdoutTo::terminal) {
+      const PseudoTerminal probe = openPseudoTerminal();
+      if (probe.master == -1)
+        GTEST_SKIP() << "the file and the pipe passed; no terminal: " << probe.whyNot;
+      ::close(probe.master);
+    }
+    for (std::size_t pieces : manyPieceCounts) {
+      const PathOfPieces path = pathOfPieces(pieces);
+      PosixOutcome outcome = runProgram(programPath(), {path.path}, dir.path().string(), output.to);
+      EXPECT_TRUE(gives(outcome, {openFailureLines(path.shown, std::strerror(ENAMETOOLONG))}))
+          << output.name << ", " << pieces << " pieces";
+    }
+  }
 }
 
 TEST(MainPosixTest, ResourceLimits) {

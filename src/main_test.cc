@@ -59,15 +59,18 @@ TEST_F(MainTest, PrintsOneOutcomePerRun) {
 
 // Sizes that do not fit in 31 or 32 bits: a count or a file offset held in a
 // `long`, `off_t` or `size_t` of 32 bits, or a file opened without large file
-// support, goes wrong there. The files are sparse, grown in place, and each is
-// read in full.
+// support, goes wrong there; and a length of 11 digits, more than a buffer
+// for those of 32 bits holds. The files are sparse, sized in place, and each
+// is read in full.
 TEST(MainLargeFileTest, SizesPastThirtyTwoBits) {
   ScratchDir dir;
   const std::filesystem::path path = dir / "sparse";
   writeFile(path, 0);
+  // The length of 11 digits first: a fault there shows at once, not after
+  // every other file has been read.
   const std::uintmax_t sizes[] = {
-      (1ULL << 31) - 1, 1ULL << 31,         (1ULL << 32) - 1,
-      1ULL << 32,       (1ULL << 32) + 300, (5ULL << 30) + 127,
+      10'000'000'128ULL, (1ULL << 31) - 1,   1ULL << 31,         (1ULL << 32) - 1,
+      1ULL << 32,        (1ULL << 32) + 300, (5ULL << 30) + 127,
   };
   for (std::uintmax_t size : sizes) {
     std::error_code error;

@@ -201,6 +201,30 @@ TEST(MainWin32Test, EveryStandardOutputKeepsExitStatusZero) {
   }
 }
 
+// A line of many pieces (every character of the path shown as an escape of
+// its own) arrives whole: of as many pieces as a POSIX write request takes,
+// and more. A console is left out: its screen, read back, breaks a line that
+// long into rows.
+TEST(MainWin32Test, FailureLinesOfManyPiecesArriveWhole) {
+  ScratchDir dir;
+  const struct {
+    const char *name;
+    StdoutTo to;
+  } outputs[] = {
+      {"file", StdoutTo::capture},
+      {"pipe", StdoutTo::pipe},
+      {"full non-blocking pipe", StdoutTo::fullNonBlockingPipe},
+  };
+  for (const auto &output : outputs) {
+    for (std::size_t pieces : manyPieceCounts) {
+      const PathOfPieces path = pathOfPieces(pieces);
+      EXPECT_TRUE(gives(runProgram(programPath(), {path.path}, dir.path().string(), output.to),
+                        {invalidName(path.shown)}))
+          << output.name << ", " << pieces << " pieces";
+    }
+  }
+}
+
 TEST(MainWin32Test, FullNonBlockingOutputIsWaitedFor) {
   // A non-blocking pipe (PIPE_NOWAIT) with room for one byte, drained once the
   // program has written: every line arrives whole, the longer ones too, which

@@ -59,6 +59,27 @@ inline std::string readFailureLine(const std::string &shownPath, const std::stri
   return "read " + shownPath + ": " + description + "\n";
 }
 
+/// A path whose open failure line is handed to standard output in `pieces`
+/// pieces (8 or more), with what the line shows of it. The line is "open",
+/// " ", the path as shown, ": ", the description and the line feed; the path
+/// is `pieces - 7` characters U+0001, shown quoted: the opening quote, an
+/// escape of its own ("\001") for each character, and the closing quote.
+struct PathOfPieces {
+  std::string path;
+  std::string shown;
+};
+/// Counts of pieces for `pathOfPieces` on either side of 1024, the most one
+/// write request takes on Linux (IOV_MAX), of twice that, and far more.
+inline constexpr std::size_t manyPieceCounts[] = {1023, 1024, 1025, 2047, 2048, 2049, 5000};
+inline PathOfPieces pathOfPieces(std::size_t pieces) {
+  const std::size_t characters = pieces - 7;
+  PathOfPieces result{std::string(characters, '\x01'), "\""};
+  for (std::size_t i = 0; i < characters; ++i)
+    result.shown += "\\001";
+  result.shown += "\"";
+  return result;
+}
+
 /// Failures whose description comes from the operating system.
 enum class SystemFailure {
   notFound,     // a path naming nothing

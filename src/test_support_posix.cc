@@ -19,6 +19,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -56,6 +57,21 @@ std::string drain(int pipe) {
     drained.append(page, static_cast<std::size_t>(n));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+/// Reads `output` to its end (its last writer gone; a pseudo-terminal's
+/// controlling end then fails with EIO) as it is written.
+std::string readToEnd(int output) {
+  std::string read;
+  char page[4096];
+  for (ssize_t n; (n = ::read(output, page, sizeof page)) != 0;) {
+    if (n == -1 && errno == EINTR)
+      continue;
+    if (n == -1)
+      break;
+    read.append(page, static_cast<std::size_t>(n));
+  }
+  return read;
 }
 
 /// Watches the child `pid`, whose standard output is a pipe held full, as
@@ -104,10 +120,11 @@ struct Streams {
   int stdinWriter = -1;   // the parent's end of a standard input pipe
   int stdoutReader = -1;  // the parent's end of a full non-blocking pipe
   std::size_t filler = 0; // the bytes that fill it
+  int outputReader = -1;  // the parent's end of a pipe or terminal read to its end
   Streams() { posix_spawn_file_actions_init(&actions); }
   ~Streams() {
     posix_spawn_file_actions_destroy(&actions);
-    for (int fd : {stdinWriter, stdoutReader})
+    for (int fd : {stdinWriter, stdoutReader, outputReader})
       if (fd != -1)
         ::close(fd);
   }
@@ -156,6 +173,27 @@ std::vector<int> prepareStreams(Streams &streams, const std::string &dir, Stdout
     childEnds.push_back(ends[1]);
     streams.stdoutReader = ends[0];
     break;
+  case StdoutTo::pipe:
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    posix_spawn_file_actions_adddup2(actions, ends[1], 1);
+    childEnds.push_back(ends[1]);
+    streams.outputReader = ends[0];
+    break;
+  case StdoutTo::terminal: {
+    const PseudoTerminal pseudoTerminal = openPseudoTerminal();
+    EXPECT_NE(pseudoTerminal.master, -1) << pseudoTerminal.whyNot;
+    const int terminal = ::open(pseudoTerminal.terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_NE(terminal, -1) << pseudoTerminal.terminal << ": " << std::strerror(errno);
+    // Byte for byte: no carriage return put before a line feed.
+    termios modes = {};
+    EXPECT_EQ(::tcgetattr(terminal, &modes), 0);
+    ::cfmakeraw(&modes);
+    EXPECT_EQ(::tcsetattr(terminal, TCSANOW, &modes), 0);
+    posix_spawn_file_actions_adddup2(actions, terminal, 1);
+    childEnds.push_back(terminal);
+    streams.outputReader = pseudoTerminal.master;
+    break;
+  }
   }
   posix_spawn_file_actions_addopen(actions, 2, files.err, O_WRONLY | O_TRUNC, 0);
   return childEnds;
@@ -328,6 +366,13 @@ const std::vector<std::string> &childEnvironment() {
   return environment;
 }
 
+unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::*limit) {
+  const std::string line = missingArgumentLine;
+  return smallestLimitKiB([&](unsigned long kib) {
+    return runLimited(programPath(), {}, "/", limit, kib).out == line;
+  });
+}
+
 int spawnProgram(pid_t *pid, const std::string &program, const std::vector<std::string> &args,
                  const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr,
                  std::vector<std::string> command) {
@@ -385,6 +430,12 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
   if (spawned != 0)
     return outcome;
 
+  // Read as it comes, so that the child never waits for room.
+  std::string output;
+  std::thread outputThread;
+  if (streams.outputReader != -1)
+    outputThread = std::thread([&] { output = readToEnd(streams.outputReader); });
+
   // Feeding.
   if (streams.stdinWriter != -1) {
     feed(streams.stdinWriter, stdinBursts);
@@ -401,8 +452,12 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
   }
   outcome.status = collectStatus(*watch);
   outcome.ignoredAtEnd = watch->ignoredAtEnd();
-  if (stdoutTo != StdoutTo::fullNonBlockingPipe)
+  if (outputThread.joinable()) {
+    outputThread.join();
+    outcome.out = output;
+  } else if (stdoutTo != StdoutTo::fullNonBlockingPipe) {
     outcome.out = slurp(files.out);
+  }
   outcome.err = slurp(files.err);
   return outcome;
 }

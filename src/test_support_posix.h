@@ -69,6 +69,10 @@ enum class StdoutTo {
   // child waits on it (see `Wait`); then drained a page at a time. What the
   // child wrote comes back in `Outcome::out`.
   fullNonBlockingPipe,
+  pipe,     // a pipe read to its end as the child writes; what came back in `Outcome::out`
+  terminal, // a pseudo-terminal in raw mode (a line feed stays one byte), read to its end
+            // as the child writes; what came back in `Outcome::out`. Where none is to be
+            // had (`openPseudoTerminal().whyNot`) the run fails.
 };
 
 /// Resource limits set on the child before it starts, in the units of the
@@ -139,6 +143,11 @@ PosixOutcome runLimited(const std::string &program, const std::vector<std::strin
 /// taking it to be true at every limit above one where it is, and true at
 /// 1 GiB.
 unsigned long smallestLimitKiB(const std::function<bool(unsigned long)> &holds);
+
+/// The smallest limit, to 4 KiB, set through `limit` under which the program
+/// under test still starts and prints its line when given no argument.
+/// Memory for a large read-ahead is not left over there.
+unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::*limit);
 
 /// Starts `program` with `args` as posix_spawn(3) does with `actions` and
 /// `attr`, through `emulator()` where there is one, in `childEnvironment()`,
