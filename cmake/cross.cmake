@@ -7,6 +7,14 @@
 # environment's, so that any preset crosses:
 #   FILELEN_ARCH=armhf cmake --workflow --preset cross   # build/test-armhf
 #   FILELEN_ARCH=armhf cmake --preset release -B build/release-armhf --toolchain cmake/cross.cmake
+# Under the emulator the tests of resource limits (they would bind qemu, not
+# the program) and of strace's fault injection (it would see qemu's system
+# calls) are skipped, each saying why; all else runs, the large sparse files
+# on the 32-bit targets too. qemu-user 7.2 at times hangs a program it runs
+# (a write to a pipe whose reader has gone, a terminal being opened): the
+# test's watch ends it, and the cross preset runs a failed test program once
+# more (--repeat until-pass:2), so that only a fault of the program's own,
+# which fails both runs, fails the step.
 include(${CMAKE_CURRENT_LIST_DIR}/architectures.cmake)
 if(NOT FILELEN_ARCH)
   set(FILELEN_ARCH "$ENV{FILELEN_ARCH}" CACHE STRING "The Debian architecture cross-built for" FORCE)

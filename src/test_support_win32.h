@@ -2,6 +2,22 @@
 
 // Helpers for the Windows tests: raw command lines, named pipe servers and
 // the console.
+//
+// The tests run on Windows and under Wine, which differs in ways they know:
+// - Wine does not hold paths to 260 characters, and cannot create a file
+//   whose name has an unpaired surrogate (the tests name a pipe so instead).
+// - Wine words some errors differently from Windows ("File not found."): the
+//   tests know both texts of each error they cause, and take the one of the
+//   system they run on.
+// - Wine does not act on a program's error mode (nor hand it on to a child),
+//   nor on what an open asks of a pipe server: the wine_trace test reads
+//   these requests from Wine's relay trace instead, and the tests that look
+//   at their effects run on Windows only.
+// - Wine counts no handles in GetProcessHandleCount: the tests of handles
+//   left open count them in the system's list of handles there.
+// - Wine gives a program a console only under a terminal, so the console
+//   test runs a second time inside a pseudo-terminal made by script(1)
+//   (skipped, with the reason, where none can be made).
 
 #include "test_support.h"
 
