@@ -366,6 +366,10 @@ const std::vector<std::string> &childEnvironment() {
   return environment;
 }
 
+bool shellPassesArgumentsUnderKiB(const std::vector<std::string> &args, unsigned long kib) {
+  return runLimited("/bin/true", args, "/", &ChildLimits::addressSpaceKiB, kib).status == 0;
+}
+
 unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::*limit) {
   const std::string line = missingArgumentLine;
   return smallestLimitKiB([&](unsigned long kib) {

@@ -139,6 +139,13 @@ PosixOutcome runLimited(const std::string &program, const std::vector<std::strin
                         const std::string &dir, std::optional<unsigned long> ChildLimits::*limit,
                         unsigned long kib);
 
+/// Whether the shell that sets a limit (see `runProgram`) can itself still
+/// hand `args` on to a program under the address-space limit `kib`: it
+/// copies them as it does, and where the program needs less than the shell
+/// (linked with no C++ runtime, say), the shell, not the program, is what
+/// the limit binds. Tried with /bin/true, the least of programs.
+bool shellPassesArgumentsUnderKiB(const std::vector<std::string> &args, unsigned long kib);
+
 /// The smallest limit, to 4 KiB, at which `holds` is true of the limit,
 /// taking it to be true at every limit above one where it is, and true at
 /// 1 GiB.
