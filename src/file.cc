@@ -3,22 +3,18 @@
 #include "os.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
-// The system copies into memory that starts at a page boundary faster, by a
-// tenth of the whole time for a cached file.
+// The chunk starts at a page boundary, where the system copies faster (by a
+// tenth of the whole time for a cached file).
 File::File(std::intptr_t handle, const char *path, ReadAhead readAhead)
     : handle_(handle), path_(path) {
-  if (readAhead == ReadAhead::none)
-    return;
-  if (auto *memory = static_cast<char *>(std::malloc(chunkSize + chunkAlignment - 1))) {
-    auto address = reinterpret_cast<std::uintptr_t>(memory);
-    const std::size_t offset = alignmentOffset(address);
-    chunk_ = std::unique_ptr<char[], FreeChunk>(memory + offset, FreeChunk{offset});
-  }
+  if (readAhead == ReadAhead::chunk)
+    chunk_.reset(reserveMemory(chunkSize));
 }
+
+void File::FreeChunk::operator()(char *chunk) const { releaseMemory(chunk, chunkSize); }
 
 Expected<File> File::open(const char *path, ReadAhead readAhead) {
   auto [handle, err] = openForReading(path);

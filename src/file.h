@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -58,22 +57,10 @@ public:
     return readAcrossChunks(buffer, size);
   }
 
-  /// Where the system copies fastest, and so where a chunk starts.
-  static constexpr std::size_t chunkAlignment = 4096;
-
-  /// How many bytes past `address` the next multiple of `chunkAlignment`
-  /// lies: 0 for an aligned address, else 1 to `chunkAlignment - 1`. The
-  /// memory set aside for a chunk holds `chunkAlignment - 1` bytes more than
-  /// the chunk, so that it starts there.
-  static constexpr std::size_t alignmentOffset(std::uintptr_t address) {
-    return (chunkAlignment - address % chunkAlignment) % chunkAlignment;
-  }
-
 private:
-  /// Frees a chunk that starts `offset` bytes into the memory allocated for it.
+  /// Gives a chunk's memory back to the system.
   struct FreeChunk {
-    std::size_t offset;
-    void operator()(char *chunk) const { std::free(chunk - offset); }
+    void operator()(char *chunk) const;
   };
 
   /// Takes ownership of the open `handle` and, for `ReadAhead::chunk`, sets

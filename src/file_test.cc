@@ -1,9 +1,12 @@
 #include "file.h"
+#include "os.h"
 
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -120,21 +123,15 @@ TEST(FileTest, MovedFileGoesOnWhereItWas) {
   }
 }
 
-// A chunk starts at the first page boundary in the memory set aside for it,
-// which holds a page less a byte more than the chunk: the offset is 0 for an
-// address on a boundary, and never a whole page.
-TEST(FileTest, ChunkStartsAtTheFirstPageBoundary) {
-  constexpr std::uintptr_t page = File::chunkAlignment;
-  static_assert(page == 4096);
-  const struct {
-    std::uintptr_t address;
-    std::size_t offset;
-  } cases[] = {
-      {0, 0},          {page, 0},     {7 * page, 0},           {1, page - 1},
-      {16, page - 16}, {page - 1, 1}, {3 * page + 2048, 2048}, {~std::uintptr_t{0}, 1},
-  };
-  for (const auto &c : cases)
-    EXPECT_EQ(File::alignmentOffset(c.address), c.offset) << c.address;
+// The memory for a chunk starts at a page boundary, where the system copies
+// fastest, and every byte of it can be written and read back.
+TEST(FileTest, ChunkMemoryStartsAtAPageBoundary) {
+  char *memory = reserveMemory(chunk);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 4096, 0u);
+  std::memset(memory, 0x5a, chunk);
+  EXPECT_EQ(memory[0] + memory[chunk - 1], 2 * 0x5a);
+  releaseMemory(memory, chunk);
 }
 
 } // namespace

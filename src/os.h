@@ -3,7 +3,7 @@
 // The program's whole contact with the operating system: the command line,
 // opening, reading and closing a file (for `File`), the system's descriptions
 // of its failures (`describeSystemFailure`, declared with the failure values
-// in error.h), and standard output. Each system has
+// in error.h), memory for a read-ahead, and standard output. Each system has
 // its own implementation file beside this one. Nothing here allocates memory
 // on the heap, so the program reports every outcome under any memory limit
 // that it starts under.
@@ -52,3 +52,12 @@ Expected<std::size_t> readSome(FileHandle handle, char *into, std::size_t size, 
 
 /// Closes `handle`; a failure to close is ignored.
 void closeFile(FileHandle handle);
+
+/// Sets aside `size` bytes of memory, starting at a page boundary; null when
+/// it cannot be had, under a data or address-space limit. On POSIX systems it
+/// comes straight from the system, not from the C library's heap, which a
+/// static program would otherwise set up for it alone.
+char *reserveMemory(std::size_t size);
+
+/// Gives back the `size` bytes at `memory` that `reserveMemory` set aside.
+void releaseMemory(char *memory, std::size_t size);

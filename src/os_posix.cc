@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
@@ -123,3 +124,10 @@ Expected<std::size_t> readSome(FileHandle handle, char *into, std::size_t size, 
 }
 
 void closeFile(FileHandle handle) { ::close(static_cast<int>(handle)); }
+
+char *reserveMemory(std::size_t size) {
+  void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : static_cast<char *>(memory);
+}
+
+void releaseMemory(char *memory, std::size_t size) { ::munmap(memory, size); }

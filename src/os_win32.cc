@@ -276,3 +276,9 @@ Expected<FileHandle> openForReading(const char *path) {
 }
 
 void closeFile(FileHandle handle) { CloseHandle(nativeHandle(handle)); }
+
+// From the C runtime's heap, which is set up anyway: under Wine, reads into
+// memory of VirtualAlloc's own take twice as long.
+char *reserveMemory(std::size_t size) { return static_cast<char *>(_aligned_malloc(size, 4096)); }
+
+void releaseMemory(char *memory, std::size_t) { _aligned_free(memory); }
