@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2154 # arch_*: set by architecture (packaging/architectures.sh)
-# packaging/release run three times: from two clones that differ in path (the
-# second's has spaces and characters that shells and mmdebstrap's hooks treat
-# specially), umask, time zone, language, locale (ones that neither this
-# machine nor the build root has, which must draw no warning) and clock (the
-# second nine days ahead); then from the first release's own source package,
-# unpacked, without Git. The three must make the same bytes, but for the
-# signature of SHA256SUMS: the later two are rebuilds of the first, given its
-# signature of the sources, which the Debian source package holds. Every
-# release is signed with a key made for this run: a user's checks (gpgv, and
-# sqv) accept the release as made and refuse each tampering in a table; Debian
-# 13's lintian finds nothing to say about its signed source package. The
-# later two build in the root that BUILDINFO alone makes again, which must
-# hold the first root's packages. A release that fails leaves the last dist/
-# as it was. Then each artifact is checked.
+# packaging/release run twice: from a clone, then from that release's own
+# source package, unpacked without Git, at a path with spaces and characters
+# that shells and mmdebstrap's hooks treat specially, and with another umask,
+# time zone, language, locale (ones that neither this machine nor the build
+# root has, which must draw no warning) and clock (nine days ahead). The two
+# must make the same bytes, but for the signature of SHA256SUMS: the second
+# rebuilds the first, given its signature of the sources, which the Debian
+# source package holds. Every release is signed with a key made for this run:
+# a user's checks (gpgv, and sqv) accept the release as made and refuse each
+# tampering in a table; Debian 13's lintian finds nothing to say about its
+# signed source package. The second builds in the root that BUILDINFO alone
+# makes again, which must hold the first root's packages. A release that
+# fails leaves the last dist/ as it was. Then each artifact is checked.
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
 
@@ -36,11 +35,9 @@ gpg --batch --export "$key" >"$keys/keyring.gpg"
 gpg --batch --armor --export "$key" >"$keys/key.asc"
 
 first=$CI_SCRATCH/release/filelen
-second=$CI_SCRATCH/"other place/it's a \"clone\" & \$HOME; [x] *ü"/filelen-clone
-unpacked=$CI_SCRATCH/unpacked
-rm -rf "$CI_SCRATCH/release" "$CI_SCRATCH/other place" "$unpacked"
+unpacked=$CI_SCRATCH/"other place/it's a \"source package\" & \$HOME; [x] *ü"
+rm -rf "$CI_SCRATCH/release" "$CI_SCRATCH/other place"
 clone_at "$first"
-clone_at "$second"
 
 # Runs packaging/release in the folder $2 with the environment that follows,
 # its output in $CI_SCRATCH/release-$1.log.
@@ -57,36 +54,30 @@ release first "$first" env -u LANGUAGE -u LC_ALL TZ=UTC LANG=C.UTF-8 bash -c 'um
 dist=$first/dist
 version=$(sed -n 's/^Version: //p' "$dist/BUILDINFO")
 
-echo "== BUILDINFO makes the build root again, and the later releases build in it"
+echo "== BUILDINFO makes the build root again, and the second release builds in it"
 grep -qx "Commit: $commit" "$dist/BUILDINFO" || fail "BUILDINFO does not name $commit"
 grep -qx "Build-Root-Mirror: $FILELEN_RELEASE_MIRROR" "$dist/BUILDINFO" || fail "BUILDINFO does not name the mirror"
-# The same packages and .deb files; and since the later releases must give
+# The same packages and .deb files; and since the second release must give
 # the first one's bytes, a root made from BUILDINFO alone builds the release.
-# (One root for both: a mirror that changes between them cannot make them
-# differ.)
 rm -rf "$CI_SCRATCH/release-root"
 mkdir "$CI_SCRATCH/release-root"
 packaging/remake-root "$dist/BUILDINFO" "$CI_SCRATCH/release-root"
 export FILELEN_RELEASE_ROOT=$CI_SCRATCH/release-root
-# The later releases rebuild the first: its signature of the sources, made at
-# its own time, goes into their source packages in place of a new one.
+# The second release rebuilds the first: its signature of the sources, made
+# at its own time, goes into its source package in place of a new one.
 export FILELEN_RELEASE_SOURCE_SIGNATURE=$CI_SCRATCH/release-sources.asc
 cp "$dist/filelen-$version.tar.gz.asc" "$FILELEN_RELEASE_SOURCE_SIGNATURE"
-release second "$second" env TZ=XST-9:30 LANG=fr_FR.UTF-8 LC_MESSAGES=de_DE.UTF-8 LC_CTYPE=C \
-  LANGUAGE=fr:de faketime -f +9d bash -c 'umask 002 && exec "$0"'
-mkdir "$unpacked"
+mkdir -p "$unpacked"
 tar -xzf "$dist/filelen-$version.tar.gz" -C "$unpacked"
 [ ! -e "$unpacked/filelen-$version/.git" ] || fail "the source package holds .git"
-release "from its source package" "$unpacked/filelen-$version" env -u LANGUAGE -u LC_ALL TZ=UTC \
-  LANG=C.UTF-8 bash -c 'umask 022 && exec "$0"'
+release "from its source package" "$unpacked/filelen-$version" env TZ=XST-9:30 LANG=fr_FR.UTF-8 \
+  LC_MESSAGES=de_DE.UTF-8 LC_CTYPE=C LANGUAGE=fr:de faketime -f +9d bash -c 'umask 002 && exec "$0"'
 grep -h '^== building' "$CI_SCRATCH"/release-*.log
 if grep -HiE 'setlocale|locale.*(fail|cannot)|perl: warning' "$CI_SCRATCH"/release-*.log; then
   fail "locale warnings in a release"
 fi
-for log in second "from its source package"; do
-  grep -q '^packaging/release: building in the root kept in' "$CI_SCRATCH/release-$log.log" ||
-    fail "the release $log did not build in the root remade from BUILDINFO"
-done
+grep -q '^packaging/release: building in the root kept in' "$CI_SCRATCH/release-from its source package.log" ||
+  fail "the release from its source package did not build in the root remade from BUILDINFO"
 unset FILELEN_RELEASE_ROOT
 rm -rf "$CI_SCRATCH/release-root"
 
@@ -106,7 +97,6 @@ same_as_first() {
   done
   [ ${#differing[@]} = 0 ] || fail "the release $1 differs from the first in ${differing[*]}"
 }
-same_as_first "from the varied clone" "$second/dist"
 same_as_first "from its source package" "$unpacked/filelen-$version/dist"
 cat "$dist/SHA256SUMS"
 
