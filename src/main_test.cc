@@ -63,7 +63,7 @@ TEST_F(MainTest, PrintsOneOutcomePerRun) {
 // for those of 32 bits holds. The files are sparse, sized in place, and each
 // is read in full.
 TEST(MainLargeFileTest, SizesPastThirtyTwoBits) {
-  ScratchDir dir;
+  ScratchDir dir(sparseScratchRoot());
   const std::filesystem::path path = dir / "sparse";
   writeFile(path, 0);
   // The length of 11 digits first: a fault there shows at once, not after

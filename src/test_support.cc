@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir(const std::filesystem::path &root) {
   std::random_device seed;
-  path_ = scratchRoot() / ("filelen-test-" + std::to_string(seed()));
+  path_ = root / ("filelen-test-" + std::to_string(seed()));
   std::filesystem::create_directories(path_);
 }
 

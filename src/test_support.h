@@ -19,11 +19,17 @@
 /// temporary files, whatever the caller's TMPDIR says.
 std::filesystem::path scratchRoot();
 
-/// A fresh, empty directory in `scratchRoot()` for one test suite's files,
-/// removed with the object.
+/// Where the tests make large sparse files: a memory file system where there
+/// is one to write in (/dev/shm, under Wine through its drive Z:), whose holes
+/// read back from one page of zeros, several times faster and without
+/// filling the page cache with gigabytes of zeros; otherwise `scratchRoot()`.
+std::filesystem::path sparseScratchRoot();
+
+/// A fresh, empty directory in `root` for one test suite's files, removed
+/// with the object.
 class ScratchDir {
 public:
-  ScratchDir();
+  explicit ScratchDir(const std::filesystem::path &root = scratchRoot());
   ~ScratchDir();
   ScratchDir(const ScratchDir &) = delete;
   ScratchDir &operator=(const ScratchDir &) = delete;

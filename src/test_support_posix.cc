@@ -356,6 +356,10 @@ bool programIsStaticallyLinked() {
 
 std::filesystem::path scratchRoot() { return "/tmp"; }
 
+std::filesystem::path sparseScratchRoot() {
+  return ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : scratchRoot();
+}
+
 const std::vector<std::string> &childEnvironment() {
   static const std::vector<std::string> environment = [] {
     std::vector<std::string> variables = {std::string("PATH=") + childSearchPath, "LC_ALL=C"};

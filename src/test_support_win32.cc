@@ -209,6 +209,12 @@ bool haveConsole() {
 // Wine's is in its prefix, which the build sets.
 std::filesystem::path scratchRoot() { return std::filesystem::temp_directory_path(); }
 
+std::filesystem::path sparseScratchRoot() {
+  const std::filesystem::path memory = L"Z:\\dev\\shm";
+  std::error_code error;
+  return underWine() && std::filesystem::is_directory(memory, error) ? memory : scratchRoot();
+}
+
 const std::wstring &childEnvironment() {
   static const std::wstring block = [] {
     wchar_t windows[MAX_PATH];
