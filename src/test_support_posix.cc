@@ -452,6 +452,19 @@ bool programIsStaticallyLinked() {
 
 std::filesystem::path scratchRoot() { return "/tmp"; }
 
+std::vector<std::pair<const char *, std::size_t (*)()>> handleCounts() {
+  // The descriptors listed in /proc/self/fd, the listing's own among them.
+  auto openDescriptors = []() -> std::size_t {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end;
+         !error && entry != end; entry.increment(error))
+      ++count;
+    return error ? 0 : count;
+  };
+  return {{"/proc/self/fd", openDescriptors}};
+}
+
 const std::vector<std::string> &childEnvironment() {
   static const std::vector<std::string> environment = [] {
     std::vector<std::string> variables = {std::string("PATH=") + childSearchPath, "LC_ALL=C"};
