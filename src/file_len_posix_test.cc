@@ -31,13 +31,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-std::size_t openDescriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
-    ++count;
-  return count;
-}
-
 TEST(FileLenPosixTest, FailureTextsCarryTheSystemDescription) {
   ScratchDir dir;
   writeFile(dir / "plain", 1);
@@ -239,29 +232,13 @@ TEST(FileLenPosixTest, ReadFailureAfterSomeBytesGivesNoLength) {
   EXPECT_EQ(length, 0) << "the bytes read before the failure were counted";
 }
 
-// A file moved onto an open one closes the one it replaces.
-TEST(FileLenPosixTest, MovingAFileOntoAnOpenOneClosesIt) {
-  ScratchDir dir;
-  writeFile(dir / "first", 10);
-  writeFile(dir / "second", 20);
-  const std::string first = (dir / "first").string(), second = (dir / "second").string();
-  const std::size_t before = openDescriptors();
-  {
-    auto [target, err] = File::open(first.c_str());
-    ASSERT_FALSE(err) << err.text();
-    auto [source, sourceErr] = File::open(second.c_str());
-    ASSERT_FALSE(sourceErr) << sourceErr.text();
-    EXPECT_EQ(openDescriptors(), before + 2);
-    target = std::move(source);
-    EXPECT_EQ(openDescriptors(), before + 1) << "the file moved onto is still open";
-  }
-  EXPECT_EQ(openDescriptors(), before);
-}
-
 TEST(FileLenPosixTest, LeavesNoDescriptorOpen) {
+  const HandleCount &descriptors = handleCount();
+  if (descriptors.count == nullptr)
+    GTEST_SKIP() << "no count of this process's descriptors here: " << descriptors.whyNot;
   ScratchDir dir;
   writeFile(dir / "file", 300);
-  const std::size_t before = openDescriptors();
+  const std::size_t before = descriptors.count();
   CaptureStdout();
   for (int i = 0; i < 200; ++i) {
     EXPECT_EQ(fileLen((dir / "file").string().c_str()).value, 300);
@@ -269,7 +246,7 @@ TEST(FileLenPosixTest, LeavesNoDescriptorOpen) {
     EXPECT_TRUE(fileLen((dir / "missing").string().c_str()).err);
   }
   GetCapturedStdout();
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(descriptors.count(), before);
 }
 
 } // namespace

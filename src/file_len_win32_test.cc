@@ -1,7 +1,6 @@
 // Names on Windows: the program holds them as WTF-8 and opens exactly the
 // UTF-16 name they stand for, or nothing; and handles: none is left open.
 
-#include "file.h"
 #include "file_len.h"
 
 #include "test_support.h"
@@ -9,13 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <winternl.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -54,72 +48,10 @@ TEST(FileLenWin32Test, NameThatIsNotWtf8OpensNothing) {
   }
 }
 
-/// The handles this process holds, as GetProcessHandleCount gives them; 0
-/// when it does not say.
-DWORD handleCountOfProcess() {
-  DWORD count = 0;
-  return GetProcessHandleCount(GetCurrentProcess(), &count) ? count : 0;
-}
-
-/// The handles this process holds, as the system's list of every process's
-/// handles gives them (Wine gives the list, but no count); 0 when it cannot
-/// be had.
-DWORD handleCountInSystemList() {
-  struct Entry { // SYSTEM_HANDLE_ENTRY
-    ULONG ownerProcessId;
-    BYTE objectType;
-    BYTE flags;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-  };
-  constexpr auto systemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
-  std::vector<char> list(1 << 16);
-  ULONG needed = 0;
-  NTSTATUS status;
-  while ((status = NtQuerySystemInformation(systemHandleInformation, list.data(),
-                                            static_cast<ULONG>(list.size()), &needed)) ==
-             static_cast<NTSTATUS>(0xC0000004L) && // STATUS_INFO_LENGTH_MISMATCH
-         list.size() < (std::size_t{1} << 28))
-    list.resize(std::max<std::size_t>(needed, list.size() * 2));
-  if (status != 0)
-    return 0;
-  ULONG entries = 0;
-  std::memcpy(&entries, list.data(), sizeof entries);
-  const char *first = list.data() + sizeof(ULONG_PTR); // the entries are aligned to pointers
-  DWORD count = 0;
-  for (ULONG i = 0; i < entries; ++i) {
-    Entry entry;
-    std::memcpy(&entry, first + i * sizeof entry, sizeof entry);
-    count += entry.ownerProcessId == GetCurrentProcessId();
-  }
-  return count;
-}
-
-/// The first way of counting this process's handles that shows a handle
-/// opened: only such a count can show one left open. Null where there is
-/// none, and `tried` says what each gave.
-DWORD (*workingHandleCount(std::string &tried))() {
-  for (auto [name, count] : {std::pair{"GetProcessHandleCount", &handleCountOfProcess},
-                             std::pair{"the system's handle list", &handleCountInSystemList}}) {
-    const DWORD empty = count();
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const DWORD holding = count();
-    CloseHandle(event);
-    if (empty != 0 && holding == empty + 1)
-      return count;
-    tried += std::string(tried.empty() ? "" : "; ") + name + " gives " + std::to_string(empty) +
-             ", then " + std::to_string(holding) + " with an event more";
-  }
-  return nullptr;
-}
-
 TEST(FileLenWin32Test, LeavesNoHandleOpen) {
-  std::string tried;
-  DWORD (*handleCount)() = workingHandleCount(tried);
-  if (handleCount == nullptr)
-    GTEST_SKIP() << "no count of this process's handles here: " << tried;
-
+  const HandleCount &handles = handleCount();
+  if (handles.count == nullptr)
+    GTEST_SKIP() << "no count of this process's handles here: " << handles.whyNot;
   ScratchDir dir;
   writeFile(dir / "file", 300);
   struct Case {
@@ -134,36 +66,13 @@ TEST(FileLenWin32Test, LeavesNoHandleOpen) {
   for (const Case &c : cases) {
     CaptureStdout();
     fileLen(c.path.c_str()); // whatever the system sets up once, for a message say
-    const DWORD before = handleCount();
+    const std::size_t before = handles.count();
     auto [length, err] = fileLen(c.path.c_str());
-    const DWORD after = handleCount();
+    const std::size_t after = handles.count();
     GetCapturedStdout();
     EXPECT_EQ(static_cast<bool>(err), c.fails) << c.name << ": " << err.text();
     EXPECT_EQ(after, before) << c.name << ": handles left open";
   }
-}
-
-// A file moved onto an open one closes the one it replaces.
-TEST(FileLenWin32Test, MovingAFileOntoAnOpenOneClosesIt) {
-  std::string tried;
-  DWORD (*handleCount)() = workingHandleCount(tried);
-  if (handleCount == nullptr)
-    GTEST_SKIP() << "no count of this process's handles here: " << tried;
-  ScratchDir dir;
-  writeFile(dir / "first", 10);
-  writeFile(dir / "second", 20);
-  const std::string first = (dir / "first").string(), second = (dir / "second").string();
-  const DWORD before = handleCount();
-  {
-    auto [target, err] = File::open(first.c_str());
-    ASSERT_FALSE(err) << err.text();
-    auto [source, sourceErr] = File::open(second.c_str());
-    ASSERT_FALSE(sourceErr) << sourceErr.text();
-    EXPECT_EQ(handleCount(), before + 2);
-    target = std::move(source);
-    EXPECT_EQ(handleCount(), before + 1) << "the file moved onto is still open";
-  }
-  EXPECT_EQ(handleCount(), before);
 }
 
 } // namespace

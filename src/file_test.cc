@@ -123,6 +123,29 @@ TEST(FileTest, MovedFileGoesOnWhereItWas) {
   }
 }
 
+// A file moved onto an open one closes the one it replaces, and the one moved
+// closes once, with the object it went to.
+TEST(FileTest, MovingAFileOntoAnOpenOneClosesIt) {
+  const HandleCount &handles = handleCount();
+  if (handles.count == nullptr)
+    GTEST_SKIP() << "no count of this process's handles here: " << handles.whyNot;
+  ScratchDir dir;
+  writeFile(dir / "first", 10);
+  writeFile(dir / "second", 20);
+  const std::string first = (dir / "first").string(), second = (dir / "second").string();
+  const std::size_t before = handles.count();
+  {
+    auto [target, err] = File::open(first.c_str());
+    ASSERT_FALSE(err) << err.text();
+    auto [source, sourceErr] = File::open(second.c_str());
+    ASSERT_FALSE(sourceErr) << sourceErr.text();
+    EXPECT_EQ(handles.count(), before + 2);
+    target = std::move(source);
+    EXPECT_EQ(handles.count(), before + 1) << "the file moved onto is still open";
+  }
+  EXPECT_EQ(handles.count(), before);
+}
+
 // The memory for a chunk starts at a page boundary, where the system copies
 // fastest, and every byte of it can be written and read back.
 TEST(FileTest, ChunkMemoryStartsAtAPageBoundary) {

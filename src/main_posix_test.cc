@@ -299,9 +299,6 @@ TEST(MainPosixTest, IgnoredArgumentsCostNoMemory) {
     args.push_back(std::to_string(i));
   const unsigned long limit =
       smallestWorkingLimitKiB(&ChildLimits::addressSpaceKiB) + argumentsKiB(args) + 64;
-  if (!shellPassesArgumentsUnderKiB(args, limit))
-    GTEST_SKIP() << "the shell that sets the limit cannot pass the arguments on under it (" << limit
-                 << " KiB): the program needs less than the shell";
   Outcome outcome = runProgram(programPath(), args, dir.path().string(), StdoutTo::capture, {},
                                {.addressSpaceKiB = limit});
   EXPECT_TRUE(gives(outcome, {"300\n"})) << limit << " KiB";
@@ -319,20 +316,14 @@ TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
   const std::string full = openFailureLines(name, std::strerror(ENAMETOOLONG));
   const unsigned long least =
       smallestWorkingLimitKiB(&ChildLimits::addressSpaceKiB) + argumentsKiB({name});
-  int whole = 0, tried = 0;
+  int whole = 0;
   for (unsigned long limit = least; limit < least + 1024; limit += 32) {
-    if (!shellPassesArgumentsUnderKiB({name}, limit))
-      continue; // the limit would bind the shell that sets it, not the program
-    ++tried;
     Outcome outcome = runProgram(programPath(), {name}, dir.path().string(), StdoutTo::capture, {},
                                  {.addressSpaceKiB = limit});
     // As much of the lines as fitted.
     EXPECT_TRUE(gives(outcome, {full.substr(0, outcome.out.size())})) << limit << " KiB";
     whole += outcome.out == full;
   }
-  if (tried == 0)
-    GTEST_SKIP() << "the shell that sets the limit cannot pass the name on under any limit "
-                    "tried: the program needs less than the shell";
   EXPECT_GT(whole, 0) << "no limit tried left room for the whole line";
 }
 

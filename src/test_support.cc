@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -34,6 +35,29 @@ std::vector<std::string> instrumentationVariables() {
     if (const char *value = std::getenv(name))
       variables.push_back(std::string(name) + "=" + value);
   return variables;
+}
+
+const HandleCount &handleCount() {
+  static const HandleCount found = [] {
+    HandleCount result;
+    for (auto [name, count] : handleCounts()) {
+      const std::size_t empty = count();
+      std::FILE *file = std::fopen(programPath().c_str(), "rb");
+      const std::size_t holding = count();
+      if (file != nullptr)
+        std::fclose(file);
+      if (file != nullptr && empty != 0 && holding == empty + 1) {
+        result.count = count;
+        return result;
+      }
+      result.whyNot += std::string(result.whyNot.empty() ? "" : "; ") + name +
+                       (file == nullptr ? ": the program's file cannot be opened to try it"
+                                        : " gives " + std::to_string(empty) + ", then " +
+                                              std::to_string(holding) + " with a file more open");
+    }
+    return result;
+  }();
+  return found;
 }
 
 void writeFile(const std::filesystem::path &path, std::size_t size) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// Where the tests make their scratch files: the system's directory for
@@ -85,6 +86,21 @@ inline PathOfPieces pathOfPieces(std::size_t pieces) {
   result.shown += "\"";
   return result;
 }
+
+/// A count of the handles this process holds (on POSIX, its open
+/// descriptors) that is seen to go up by one as a file is opened: only such a
+/// count can show one left open. `count` is null where there is none here,
+/// and `whyNot` then says what each way of counting gave.
+struct HandleCount {
+  std::size_t (*count)() = nullptr;
+  std::string whyNot;
+};
+const HandleCount &handleCount();
+
+/// This platform's ways of counting the handles this process holds, by name,
+/// in the order `handleCount` tries them; a count is 0 where it cannot be
+/// had.
+std::vector<std::pair<const char *, std::size_t (*)()>> handleCounts();
 
 /// Failures whose description comes from the operating system.
 enum class SystemFailure {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,10 +18,12 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -113,70 +116,178 @@ struct CaptureFiles {
   CaptureFiles &operator=(const CaptureFiles &) = delete;
 };
 
+/// The argument and environment vectors of a child that runs `program` with
+/// `args`, through `emulator()` where there is one, in `childEnvironment()`:
+/// made whole before the child starts, so that nothing is allocated between
+/// fork and exec.
+class ChildCommand {
+public:
+  ChildCommand(const std::string &program, const std::vector<std::string> &args)
+      : words_(emulator()), variables_(childEnvironment()) {
+    words_.push_back(program);
+    words_.insert(words_.end(), args.begin(), args.end());
+    for (std::string &word : words_)
+      argv_.push_back(word.data());
+    argv_.push_back(nullptr);
+    for (std::string &variable : variables_)
+      envp_.push_back(variable.data());
+    envp_.push_back(nullptr);
+  }
+  ChildCommand(const ChildCommand &) = delete;
+  ChildCommand &operator=(const ChildCommand &) = delete;
+
+  char *const *argv() const { return argv_.data(); }
+  char *const *envp() const { return envp_.data(); }
+
+private:
+  std::vector<std::string> words_, variables_;
+  std::vector<char *> argv_, envp_;
+};
+
+/// One resource limit as setrlimit(2) takes it.
+struct ResourceLimit {
+  int resource;
+  rlim_t value;
+};
+
+/// `limits` as setrlimit(2) takes them, soft and hard alike, as the shell's
+/// `ulimit` sets them.
+std::vector<ResourceLimit> resourceLimits(const ChildLimits &limits) {
+  std::vector<ResourceLimit> converted;
+  for (auto [resource, value, unit] : {std::tuple{RLIMIT_DATA, limits.dataKiB, rlim_t{1024}},
+                                       {RLIMIT_AS, limits.addressSpaceKiB, rlim_t{1024}},
+                                       {RLIMIT_FSIZE, limits.fileBlocks, rlim_t{512}}})
+    if (value)
+      converted.push_back({resource, static_cast<rlim_t>(*value) * unit});
+  return converted;
+}
+
+/// Starts `command` as a child, in `dir`, with `streams` as its standard
+/// input, output and error (-1: left closed), SIGPIPE at its default, as it
+/// would be from a shell, and `limits` set: set in the child itself between
+/// fork and exec, they bind the program and nothing that starts it. The
+/// child makes only async-signal-safe calls, on what was made before the
+/// fork. Returns 0 and the child's id in `pid`, or the error number of the
+/// step that failed in the child (which then ends, reaped here).
+int startChild(pid_t *pid, const ChildCommand &command, const std::string &dir,
+               const std::array<int, 3> &streams, const std::vector<ResourceLimit> &limits) {
+  // What failed in the child comes back through a pipe that its exec closes.
+  int report[2] = {-1, -1};
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return errno;
+  const pid_t child = ::fork();
+  if (child == -1) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return error;
+  }
+  if (child == 0) {
+    auto fail = [&] {
+      const int error = errno;
+      [[maybe_unused]] ssize_t ignored = ::write(report[1], &error, sizeof error);
+      ::_exit(127);
+    };
+    struct sigaction defaultAction = {};
+    defaultAction.sa_handler = SIG_DFL;
+    if (::sigaction(SIGPIPE, &defaultAction, nullptr) != 0 || ::chdir(dir.c_str()) != 0)
+      fail();
+    for (int fd = 0; fd < 3; ++fd) {
+      const int given = streams[static_cast<std::size_t>(fd)];
+      if (given == -1)
+        ::close(fd);
+      else if (given == fd ? ::fcntl(fd, F_SETFD, 0) == -1 : ::dup2(given, fd) == -1)
+        fail(); // (one already in its place is only kept open past the exec)
+    }
+    for (const ResourceLimit &limit : limits) {
+      const rlimit value = {limit.value, limit.value};
+      if (::setrlimit(limit.resource, &value) != 0)
+        fail();
+    }
+    ::execve(command.argv()[0], command.argv(), command.envp());
+    fail();
+  }
+  ::close(report[1]);
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &error, sizeof error)) == -1 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (n != sizeof error)
+    error = 0; // the exec closed the pipe: the program runs
+  if (error != 0)
+    ::waitpid(child, nullptr, 0);
+  *pid = child;
+  return error;
+}
+
 /// The parent's ends of the child's standard streams, and what the child is
 /// given in their place.
 struct Streams {
-  posix_spawn_file_actions_t actions;
-  int stdinWriter = -1;   // the parent's end of a standard input pipe
-  int stdoutReader = -1;  // the parent's end of a full non-blocking pipe
-  std::size_t filler = 0; // the bytes that fill it
-  int outputReader = -1;  // the parent's end of a pipe or terminal read to its end
-  Streams() { posix_spawn_file_actions_init(&actions); }
+  std::array<int, 3> child = {-1, -1, -1}; // the child's standard input, output, error
+  int stdinWriter = -1;                    // the parent's end of a standard input pipe
+  int stdoutReader = -1;                   // the parent's end of a full non-blocking pipe
+  std::size_t filler = 0;                  // the bytes that fill it
+  int outputReader = -1;                   // the parent's end of a pipe or terminal read to its end
+  Streams() = default;
   ~Streams() {
-    posix_spawn_file_actions_destroy(&actions);
+    closeChildEnds();
     for (int fd : {stdinWriter, stdoutReader, outputReader})
       if (fd != -1)
         ::close(fd);
   }
   Streams(const Streams &) = delete;
   Streams &operator=(const Streams &) = delete;
+
+  /// Closes the child's ends, once the child has them.
+  void closeChildEnds() {
+    for (int &fd : child)
+      if (fd != -1)
+        ::close(std::exchange(fd, -1));
+  }
 };
 
-/// Sets up the child's directory and standard streams in `streams`: the
-/// spawning part of a run. Returns the child's ends, for the parent to close
-/// once the child has them.
-std::vector<int> prepareStreams(Streams &streams, const std::string &dir, StdoutTo stdoutTo,
-                                bool stdinPipe, const CaptureFiles &files) {
-  posix_spawn_file_actions_t *actions = &streams.actions;
-  std::vector<int> childEnds;
-  posix_spawn_file_actions_addchdir_np(actions, dir.c_str());
+/// Opens the child's standard streams into `streams`: the spawning part of a
+/// run. Each is closed on exec here, and in the child once in its place.
+void prepareStreams(Streams &streams, StdoutTo stdoutTo, bool stdinPipe,
+                    const CaptureFiles &files) {
+  auto openOrFail = [](const char *path, int flags) {
+    const int fd = ::open(path, flags | O_CLOEXEC);
+    EXPECT_NE(fd, -1) << path << ": " << std::strerror(errno);
+    return fd;
+  };
   if (!stdinPipe) {
-    posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+    streams.child[0] = openOrFail("/dev/null", O_RDONLY);
   } else {
     int ends[2] = {-1, -1};
     EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    posix_spawn_file_actions_adddup2(actions, ends[0], 0);
-    childEnds.push_back(ends[0]);
+    streams.child[0] = ends[0];
     streams.stdinWriter = ends[1];
   }
   int ends[2] = {-1, -1};
   switch (stdoutTo) {
   case StdoutTo::capture:
-    posix_spawn_file_actions_addopen(actions, 1, files.out, O_WRONLY | O_TRUNC, 0);
+    streams.child[1] = openOrFail(files.out, O_WRONLY | O_TRUNC);
     break;
   case StdoutTo::closed:
-    posix_spawn_file_actions_addclose(actions, 1);
     break;
   case StdoutTo::full:
-    posix_spawn_file_actions_addopen(actions, 1, "/dev/full", O_WRONLY, 0);
+    streams.child[1] = openOrFail("/dev/full", O_WRONLY);
     break;
   case StdoutTo::brokenPipe:
     EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
     ::close(ends[0]);
-    posix_spawn_file_actions_adddup2(actions, ends[1], 1);
-    childEnds.push_back(ends[1]);
+    streams.child[1] = ends[1];
     break;
   case StdoutTo::fullNonBlockingPipe:
     EXPECT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
     streams.filler = fill(ends[1]);
-    posix_spawn_file_actions_adddup2(actions, ends[1], 1);
-    childEnds.push_back(ends[1]);
+    streams.child[1] = ends[1];
     streams.stdoutReader = ends[0];
     break;
   case StdoutTo::pipe:
     EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    posix_spawn_file_actions_adddup2(actions, ends[1], 1);
-    childEnds.push_back(ends[1]);
+    streams.child[1] = ends[1];
     streams.outputReader = ends[0];
     break;
   case StdoutTo::terminal: {
@@ -189,27 +300,12 @@ std::vector<int> prepareStreams(Streams &streams, const std::string &dir, Stdout
     EXPECT_EQ(::tcgetattr(terminal, &modes), 0);
     ::cfmakeraw(&modes);
     EXPECT_EQ(::tcsetattr(terminal, TCSANOW, &modes), 0);
-    posix_spawn_file_actions_adddup2(actions, terminal, 1);
-    childEnds.push_back(terminal);
+    streams.child[1] = terminal;
     streams.outputReader = pseudoTerminal.master;
     break;
   }
   }
-  posix_spawn_file_actions_addopen(actions, 2, files.err, O_WRONLY | O_TRUNC, 0);
-  return childEnds;
-}
-
-/// A shell command that sets `limits` and then becomes the program; empty
-/// when there are none.
-std::vector<std::string> limitingShell(const ChildLimits &limits) {
-  std::string script;
-  for (auto [option, value] :
-       {std::pair{"-d", limits.dataKiB}, {"-v", limits.addressSpaceKiB}, {"-f", limits.fileBlocks}})
-    if (value)
-      script += std::string("ulimit ") + option + " " + std::to_string(*value) + " && ";
-  if (script.empty())
-    return {};
-  return {"/bin/sh", "-c", script + "exec \"$0\" \"$@\""};
+  streams.child[2] = openOrFail(files.err, O_WRONLY | O_TRUNC);
 }
 
 /// Writes each of `bursts` to `pipe` after a short pause: the feeding part.
@@ -360,6 +456,19 @@ std::filesystem::path sparseScratchRoot() {
   return ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : scratchRoot();
 }
 
+std::vector<std::pair<const char *, std::size_t (*)()>> handleCounts() {
+  // The descriptors listed in /proc/self/fd, the listing's own among them.
+  auto openDescriptors = []() -> std::size_t {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end;
+         !error && entry != end; entry.increment(error))
+      ++count;
+    return error ? 0 : count;
+  };
+  return {{"/proc/self/fd", openDescriptors}};
+}
+
 const std::vector<std::string> &childEnvironment() {
   static const std::vector<std::string> environment = [] {
     std::vector<std::string> variables = {std::string("PATH=") + childSearchPath, "LC_ALL=C"};
@@ -370,10 +479,6 @@ const std::vector<std::string> &childEnvironment() {
   return environment;
 }
 
-bool shellPassesArgumentsUnderKiB(const std::vector<std::string> &args, unsigned long kib) {
-  return runLimited("/bin/true", args, "/", &ChildLimits::addressSpaceKiB, kib).status == 0;
-}
-
 unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::*limit) {
   const std::string line = missingArgumentLine;
   return smallestLimitKiB([&](unsigned long kib) {
@@ -382,21 +487,9 @@ unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::
 }
 
 int spawnProgram(pid_t *pid, const std::string &program, const std::vector<std::string> &args,
-                 const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr,
-                 std::vector<std::string> command) {
-  command.insert(command.end(), emulator().begin(), emulator().end());
-  command.push_back(program);
-  command.insert(command.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &word : command)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> variables = childEnvironment();
-  std::vector<char *> envp;
-  for (std::string &variable : variables)
-    envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  return posix_spawn(pid, argv[0], actions, attr, argv.data(), envp.data());
+                 const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr) {
+  const ChildCommand command(program, args);
+  return posix_spawn(pid, command.argv()[0], actions, attr, command.argv(), command.envp());
 }
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
@@ -413,26 +506,15 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
   // Spawning.
   CaptureFiles files;
   Streams streams;
-  const std::vector<int> childEnds =
-      prepareStreams(streams, dir, stdoutTo, !stdinBursts.empty(), files);
-  // The child starts with SIGPIPE at its default, as it would from a shell.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  prepareStreams(streams, stdoutTo, !stdinBursts.empty(), files);
+  const ChildCommand command(program, args);
   pid_t pid = -1;
-  const int spawned =
-      spawnProgram(&pid, program, args, &streams.actions, &attr, limitingShell(limits));
+  const int spawned = startChild(&pid, command, dir, streams.child, resourceLimits(limits));
   // A child that waits for ever is killed, and the test fails saying so.
   std::optional<ChildWatch> watch;
   if (spawned == 0)
     watch.emplace(pid);
-  posix_spawnattr_destroy(&attr);
-  for (int fd : childEnds)
-    ::close(fd);
+  streams.closeChildEnds();
   PosixOutcome outcome;
   EXPECT_EQ(spawned, 0) << "cannot start " << program << ": " << std::strerror(spawned);
   if (spawned != 0)

@@ -75,8 +75,9 @@ enum class StdoutTo {
             // had (`openPseudoTerminal().whyNot`) the run fails.
 };
 
-/// Resource limits set on the child before it starts, in the units of the
-/// shell's `ulimit`; those left empty are inherited.
+/// Resource limits set in the child between fork and exec, so that they bind
+/// the program itself and nothing that starts it; in the units of the
+/// shell's `ulimit`. Those left empty are inherited.
 struct ChildLimits {
   std::optional<unsigned long> dataKiB = {};         // data segment and private mappings
   std::optional<unsigned long> addressSpaceKiB = {}; // all of the address space
@@ -139,13 +140,6 @@ PosixOutcome runLimited(const std::string &program, const std::vector<std::strin
                         const std::string &dir, std::optional<unsigned long> ChildLimits::*limit,
                         unsigned long kib);
 
-/// Whether the shell that sets a limit (see `runProgram`) can itself still
-/// hand `args` on to a program under the address-space limit `kib`: it
-/// copies them as it does, and where the program needs less than the shell
-/// (linked with no C++ runtime, say), the shell, not the program, is what
-/// the limit binds. Tried with /bin/true, the least of programs.
-bool shellPassesArgumentsUnderKiB(const std::vector<std::string> &args, unsigned long kib);
-
 /// The smallest limit, to 4 KiB, at which `holds` is true of the limit,
 /// taking it to be true at every limit above one where it is, and true at
 /// 1 GiB.
@@ -158,11 +152,9 @@ unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::
 
 /// Starts `program` with `args` as posix_spawn(3) does with `actions` and
 /// `attr`, through `emulator()` where there is one, in `childEnvironment()`,
-/// and returns its result. The words of `command`, when given, go first (a
-/// shell that sets limits and then becomes the program, say).
+/// and returns its result.
 int spawnProgram(pid_t *pid, const std::string &program, const std::vector<std::string> &args,
-                 const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr,
-                 std::vector<std::string> command = {});
+                 const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr);
 
 /// A FIFO fed by a thread: made at `path`, opened for writing once a reader
 /// opens it, each of `bursts` written after `pause`, then closed.
@@ -186,9 +178,9 @@ private:
   std::thread thread_;
 };
 
-/// Watches a child started by `spawnProgram` from the object's making until
-/// `wait`, by `StuckRule`: a child that uses no processor time at all for
-/// its limit is killed, and the test fails saying so.
+/// Watches a child (one that `spawnProgram` started, say) from the object's
+/// making until `wait`, by `StuckRule`: a child that uses no processor time
+/// at all for its limit is killed, and the test fails saying so.
 class ChildWatch {
 public:
   explicit ChildWatch(pid_t pid);

@@ -5,15 +5,18 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -150,6 +153,48 @@ void awaitFirstWrite(HANDLE in, std::size_t filler, HANDLE process) {
   }
 }
 
+/// The handles this process holds, as GetProcessHandleCount gives them; 0
+/// when it does not say.
+std::size_t handleCountOfProcess() {
+  DWORD count = 0;
+  return GetProcessHandleCount(GetCurrentProcess(), &count) ? count : 0;
+}
+
+/// The handles this process holds, as the system's list of every process's
+/// handles gives them (Wine gives the list, but no count); 0 when it cannot
+/// be had.
+std::size_t handleCountInSystemList() {
+  struct Entry { // SYSTEM_HANDLE_ENTRY
+    ULONG ownerProcessId;
+    BYTE objectType;
+    BYTE flags;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK access;
+  };
+  constexpr auto systemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
+  std::vector<char> list(1 << 16);
+  ULONG needed = 0;
+  NTSTATUS status;
+  while ((status = NtQuerySystemInformation(systemHandleInformation, list.data(),
+                                            static_cast<ULONG>(list.size()), &needed)) ==
+             static_cast<NTSTATUS>(0xC0000004L) && // STATUS_INFO_LENGTH_MISMATCH
+         list.size() < (std::size_t{1} << 28))
+    list.resize(std::max<std::size_t>(needed, list.size() * 2));
+  if (status != 0)
+    return 0;
+  ULONG entries = 0;
+  std::memcpy(&entries, list.data(), sizeof entries);
+  const char *first = list.data() + sizeof(ULONG_PTR); // the entries are aligned to pointers
+  std::size_t count = 0;
+  for (ULONG i = 0; i < entries; ++i) {
+    Entry entry;
+    std::memcpy(&entry, first + i * sizeof entry, sizeof entry);
+    count += entry.ownerProcessId == GetCurrentProcessId();
+  }
+  return count;
+}
+
 } // namespace
 
 bool underWine() {
@@ -213,6 +258,11 @@ std::filesystem::path sparseScratchRoot() {
   const std::filesystem::path memory = L"Z:\\dev\\shm";
   std::error_code error;
   return underWine() && std::filesystem::is_directory(memory, error) ? memory : scratchRoot();
+}
+
+std::vector<std::pair<const char *, std::size_t (*)()>> handleCounts() {
+  return {{"GetProcessHandleCount", &handleCountOfProcess},
+          {"the system's handle list", &handleCountInSystemList}};
 }
 
 const std::wstring &childEnvironment() {
