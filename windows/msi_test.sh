@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# The installer under Wine: windows/msi_test.sh WINE MSI VERSION FOLDER
+# OLDER_MSI OLDER_VERSION SCRATCH, run by CTest (cmake/windows.cmake) in the
+# environment it gives Wine. MSI is this version's installer, made by
+# packaging/make-msi from the installed FOLDER, as the release makes it;
+# OLDER_MSI the same program as an older version, whose README differs. Each
+# case starts from a fresh prefix: a copy, in SCRATCH, of one that wineboot
+# made and nothing has run in since. With no MSI (the build found no wixl),
+# says in GoogleTest's words that it skipped, which the test's
+# SKIP_REGULAR_EXPRESSION matches.
+set -euo pipefail
+wine=$1 msi=$2 version=$3 folder=$4 older_msi=$5 older_version=$6 scratch=$7
+if [ ! -f "$msi" ] || [ ! -f "$older_msi" ]; then
+  printf 'msi_test.sh: Skipped\n%s\n[  SKIPPED ] msi\n' \
+    "no installer to test: the build found no wixl, msibuild or libfaketime to make one"
+  exit 0
+fi
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+# The line the program prints first for a file it cannot open, from where
+# the tests hold the program's texts.
+notice=$(sed -n 's/^inline const std::string openFailureNotice = "\(.*\)\\n";$/\1/p' \
+  "$(dirname "$0")/../src/test_support.h")
+[ -n "$notice" ] || {
+  echo "no openFailureNotice in src/test_support.h" >&2
+  exit 1
+}
+environment_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+failures=0
+
+fail() {
+  echo "FAILED ($case): $*"
+  failures=$((failures + 1))
+}
+
+# Runs Wine in the case's prefix.
+in_prefix() {
+  WINEPREFIX=$prefix "$wine" "$@"
+}
+
+# The system PATH as reg shows it: its type and value, byte for byte but the
+# line end.
+system_path() {
+  in_prefix reg query "$environment_key" /v PATH | sed -n 's/\r$//; s/^    PATH    //p'
+}
+
+# A line for each entry of Add/Remove Programs named filelen: its key, then
+# DisplayVersion, Publisher and HelpLink.
+uninstall_entries() {
+  in_prefix reg query "$uninstall_key" /s | sed 's/\r$//' | awk '
+    /^HKEY_/ { key = $0; name = version = publisher = help = ""; next }
+    $1 == "DisplayName" { name = substr($0, index($0, "REG_SZ") + 10) }
+    $1 == "DisplayVersion" { version = substr($0, index($0, "REG_SZ") + 10) }
+    $1 == "Publisher" { publisher = substr($0, index($0, "REG_SZ") + 10) }
+    $1 == "HelpLink" { help = substr($0, index($0, "REG_SZ") + 10) }
+    /^$/ && name == "filelen" { print key "|" version "|" publisher "|" help; name = "" }'
+}
+
+# msiexec with the arguments given; its status.
+msiexec() {
+  local status=0
+  in_prefix msiexec "$@" >/dev/null 2>&1 || status=$?
+  echo "$status"
+}
+
+# Starts the case $1 in a fresh prefix.
+start_case() {
+  case=$1
+  prefix=$scratch/$case
+  rm -rf "$prefix"
+  cp -a "$scratch/fresh" "$prefix"
+  echo "== $case"
+}
+end_case() {
+  WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+  WINEPREFIX=$prefix "$wineserver" -w 2>/dev/null || true
+  rm -rf "$prefix"
+}
+
+# The Unix path of the Windows path $1 of the prefix's drive C.
+unix_path() {
+  local path=${1#C:\\}
+  echo "$prefix/drive_c/${path//\\//}"
+}
+
+# What a new cmd, started in a folder that does not hold the program, gets
+# from `filelen` found on PATH: the exact length of a file, and the two
+# failure lines for one that is missing.
+check_run_by_name() {
+  local work=$prefix/drive_c/work out status
+  mkdir -p "$work"
+  printf 'filelen, found on PATH\n' >"$work/measured.txt"
+  [ ! -e "$work/filelen.exe" ] || fail "the folder the test runs in holds the program"
+  status=0
+  out=$(cd "$work" && in_prefix cmd /c filelen measured.txt 2>/dev/null && echo .) || status=$?
+  [ "$status:$out" = "0:$(stat -c %s "$work/measured.txt")"$'\n.' ] ||
+    fail "filelen measured.txt in a new cmd: status $status, output '${out%.}'"
+  status=0
+  out=$(cd "$work" && in_prefix cmd /c filelen missing.txt 2>/dev/null && echo .) || status=$?
+  [[ $status = 0 && $out == "$notice"$'\nopen missing.txt: '?*$'\n.' && $out != *$'\n'*$'\n'*$'\n'*$'\n'* ]] ||
+    fail "filelen missing.txt in a new cmd: status $status, output '${out%.}'"
+}
+
+# The installed folder $1 (a Windows path) holds the files of the folder $2,
+# byte for byte.
+check_installed() {
+  local dir file
+  dir=$(unix_path "$1")
+  for file in filelen.exe README.txt LICENSE; do
+    cmp -s "$dir/$file" "$2/$file" || fail "$1\\$file is not the one of $2"
+  done
+}
+
+# Nothing of the install is left: the folder $1, the PATH entry (PATH is $2,
+# as before the install) and the Add/Remove Programs entry.
+check_removed() {
+  [ ! -e "$(unix_path "$1")" ] || fail "$1 is left after the uninstall: $(ls -A "$(unix_path "$1")")"
+  [ "$(system_path)" = "$2" ] || fail "PATH is '$(system_path)' after the uninstall, was '$2'"
+  [ -z "$(uninstall_entries)" ] || fail "Add/Remove Programs entries are left: $(uninstall_entries)"
+}
+
+# $1 with each run of letters beyond ASCII (bytes, in any encoding) as one
+# question mark.
+ascii() {
+  # shellcheck disable=SC2001 # bytes, whatever the locale, which sed in C's sees
+  LC_ALL=C sed 's/[^ -~]\{1,\}/?/g' <<<"$1"
+}
+
+# A fresh prefix, copied for each case.
+mkdir -p "$scratch"
+rm -rf "$scratch/fresh"
+WINEPREFIX=$scratch/fresh "$wine" wineboot -i >/dev/null 2>&1
+WINEPREFIX=$scratch/fresh "$wineserver" -w
+# shellcheck disable=SC1003 # a folder's backslash at the end
+default_dir='C:\Program Files\filelen\'
+
+start_case "install, run by name, uninstall"
+before=$(system_path)
+status=$(msiexec /i "$msi" /qn)
+[ "$status" = 0 ] || fail "msiexec /i: status $status"
+check_installed "$default_dir" "$folder"
+[ "$(system_path)" = "${before/SZ    /SZ    $default_dir;}" ] ||
+  fail "PATH is '$(system_path)' after the install, was '$before'"
+entries=$(uninstall_entries)
+[[ $(wc -l <<<"$entries") = 1 && $entries == *"|$version|"?*"|"?* ]] ||
+  fail "Add/Remove Programs does not hold one entry of $version with a publisher and a help link: $entries"
+check_run_by_name
+status=$(msiexec /x "$msi" /qn)
+[ "$status" = 0 ] || fail "msiexec /x: status $status"
+check_removed "$default_dir" "$before"
+end_case
+
+start_case "$older_version, then $version: upgraded"
+before=$(system_path)
+status=$(msiexec /i "$older_msi" /qn)
+[ "$status" = 0 ] || fail "msiexec /i $older_version: status $status"
+[[ $(uninstall_entries) == *"|$older_version|"* ]] || fail "$older_version is not installed: $(uninstall_entries)"
+status=$(msiexec /i "$msi" /qn)
+[ "$status" = 0 ] || fail "msiexec /i $version over $older_version: status $status"
+entries=$(uninstall_entries)
+[[ $(wc -l <<<"$entries") = 1 && $entries == *"|$version|"* ]] ||
+  fail "Add/Remove Programs does not hold one entry, of $version: $entries"
+check_installed "$default_dir" "$folder"
+[ "$(system_path)" = "${before/SZ    /SZ    $default_dir;}" ] ||
+  fail "PATH is '$(system_path)' after the upgrade, was '$before'"
+status=$(msiexec /x "$msi" /qn)
+[ "$status" = 0 ] || fail "msiexec /x: status $status"
+check_removed "$default_dir" "$before"
+end_case
+
+start_case "$version, then $older_version: refused"
+status=$(msiexec /i "$msi" /qn)
+[ "$status" = 0 ] || fail "msiexec /i: status $status"
+installed_path=$(system_path)
+installed_entries=$(uninstall_entries)
+status=$(msiexec /i "$older_msi" /qn)
+# 1603, a fatal error, whose low byte reaches Unix.
+[ "$status" = $((1603 % 256)) ] || fail "msiexec /i $older_version over $version: status $status, not 1603 (refused)"
+[ "$(uninstall_entries)" = "$installed_entries" ] ||
+  fail "Add/Remove Programs changed: '$(uninstall_entries)', was '$installed_entries'"
+[ "$(system_path)" = "$installed_path" ] || fail "PATH changed: '$(system_path)', was '$installed_path'"
+check_installed "$default_dir" "$folder"
+end_case
+
+# A folder whose name has a space and letters beyond ASCII, in a folder the
+# install makes too (and leaves, empty, as Windows Installer does a folder
+# above INSTALLDIR).
+# shellcheck disable=SC1003 # a folder's backslash at the end
+dir='C:\Outils partagés\filelen ü\'
+start_case "INSTALLDIR with a space and letters beyond ASCII"
+before=$(system_path)
+status=$(msiexec /i "$msi" /qn "INSTALLDIR=$dir")
+[ "$status" = 0 ] || fail "msiexec /i INSTALLDIR=$dir: status $status"
+check_installed "$dir" "$folder"
+[ ! -e "$(unix_path "$default_dir")" ] || fail "installed in $default_dir too"
+# reg writes the letters beyond ASCII in a code page of Wine's choosing: each
+# is a question mark here.
+[ "$(ascii "$(system_path)")" = "$(ascii "${before/SZ    /SZ    $dir;}")" ] ||
+  fail "PATH is '$(system_path)' after the install, was '$before'"
+check_run_by_name
+status=$(msiexec /x "$msi" /qn)
+[ "$status" = 0 ] || fail "msiexec /x: status $status"
+check_removed "$dir" "$before"
+end_case
+
+rm -rf "$scratch/fresh"
+[ "$failures" = 0 ] || {
+  echo "$failures failed"
+  exit 1
+}
+echo "every case passed"
