@@ -127,6 +127,37 @@ ascii() {
   LC_ALL=C sed 's/[^ -~]\{1,\}/?/g' <<<"$1"
 }
 
+# Installs the MSI $1 with the further msiexec arguments given.
+install() {
+  local status
+  status=$(msiexec /i "$@" /qn)
+  [ "$status" = 0 ] || fail "msiexec /i $*: status $status"
+}
+
+# This version is installed in the folder $1 alone, and PATH is $2, as
+# before, with that folder first: the files, PATH, one Add/Remove Programs
+# entry, of this version, with a publisher and a help link. reg shows
+# letters beyond ASCII in a code page of Wine's choosing: PATH is compared
+# with each as a question mark.
+check_installed_in() {
+  local entries
+  check_installed "$1" "$folder"
+  [ "$(ascii "$(system_path)")" = "$(ascii "${2/SZ    /SZ    $1;}")" ] ||
+    fail "PATH is '$(system_path)' after the install, was '$2'"
+  entries=$(uninstall_entries)
+  [[ $(wc -l <<<"$entries") = 1 && $entries == *"|$version|"?*"|"?* ]] ||
+    fail "Add/Remove Programs does not hold one entry, of $version, with a publisher and a help link: $entries"
+}
+
+# Uninstalls this version, installed in the folder $1, and checks that
+# nothing is left of it, and PATH is $2 again.
+uninstall() {
+  local status
+  status=$(msiexec /x "$msi" /qn)
+  [ "$status" = 0 ] || fail "msiexec /x: status $status"
+  check_removed "$1" "$2"
+}
+
 # A fresh prefix, copied for each case.
 mkdir -p "$scratch"
 rm -rf "$scratch/fresh"
@@ -137,50 +168,28 @@ default_dir='C:\Program Files\filelen\'
 
 start_case "install, run by name, uninstall"
 before=$(system_path)
-status=$(msiexec /i "$msi" /qn)
-[ "$status" = 0 ] || fail "msiexec /i: status $status"
-check_installed "$default_dir" "$folder"
-[ "$(system_path)" = "${before/SZ    /SZ    $default_dir;}" ] ||
-  fail "PATH is '$(system_path)' after the install, was '$before'"
-entries=$(uninstall_entries)
-[[ $(wc -l <<<"$entries") = 1 && $entries == *"|$version|"?*"|"?* ]] ||
-  fail "Add/Remove Programs does not hold one entry of $version with a publisher and a help link: $entries"
+install "$msi"
+check_installed_in "$default_dir" "$before"
 check_run_by_name
-status=$(msiexec /x "$msi" /qn)
-[ "$status" = 0 ] || fail "msiexec /x: status $status"
-check_removed "$default_dir" "$before"
+uninstall "$default_dir" "$before"
 end_case
 
 start_case "$older_version, then $version: upgraded"
 before=$(system_path)
-status=$(msiexec /i "$older_msi" /qn)
-[ "$status" = 0 ] || fail "msiexec /i $older_version: status $status"
+install "$older_msi"
 [[ $(uninstall_entries) == *"|$older_version|"* ]] || fail "$older_version is not installed: $(uninstall_entries)"
-status=$(msiexec /i "$msi" /qn)
-[ "$status" = 0 ] || fail "msiexec /i $version over $older_version: status $status"
-entries=$(uninstall_entries)
-[[ $(wc -l <<<"$entries") = 1 && $entries == *"|$version|"* ]] ||
-  fail "Add/Remove Programs does not hold one entry, of $version: $entries"
-check_installed "$default_dir" "$folder"
-[ "$(system_path)" = "${before/SZ    /SZ    $default_dir;}" ] ||
-  fail "PATH is '$(system_path)' after the upgrade, was '$before'"
-status=$(msiexec /x "$msi" /qn)
-[ "$status" = 0 ] || fail "msiexec /x: status $status"
-check_removed "$default_dir" "$before"
+install "$msi"
+check_installed_in "$default_dir" "$before"
+uninstall "$default_dir" "$before"
 end_case
 
 start_case "$version, then $older_version: refused"
-status=$(msiexec /i "$msi" /qn)
-[ "$status" = 0 ] || fail "msiexec /i: status $status"
-installed_path=$(system_path)
-installed_entries=$(uninstall_entries)
+before=$(system_path)
+install "$msi"
+# 1603, a fatal error, of which Unix sees the low byte.
 status=$(msiexec /i "$older_msi" /qn)
-# 1603, a fatal error, whose low byte reaches Unix.
 [ "$status" = $((1603 % 256)) ] || fail "msiexec /i $older_version over $version: status $status, not 1603 (refused)"
-[ "$(uninstall_entries)" = "$installed_entries" ] ||
-  fail "Add/Remove Programs changed: '$(uninstall_entries)', was '$installed_entries'"
-[ "$(system_path)" = "$installed_path" ] || fail "PATH changed: '$(system_path)', was '$installed_path'"
-check_installed "$default_dir" "$folder"
+check_installed_in "$default_dir" "$before"
 end_case
 
 # A folder whose name has a space and letters beyond ASCII, in a folder the
@@ -190,18 +199,11 @@ end_case
 dir='C:\Outils partagés\filelen ü\'
 start_case "INSTALLDIR with a space and letters beyond ASCII"
 before=$(system_path)
-status=$(msiexec /i "$msi" /qn "INSTALLDIR=$dir")
-[ "$status" = 0 ] || fail "msiexec /i INSTALLDIR=$dir: status $status"
-check_installed "$dir" "$folder"
+install "$msi" "INSTALLDIR=$dir"
+check_installed_in "$dir" "$before"
 [ ! -e "$(unix_path "$default_dir")" ] || fail "installed in $default_dir too"
-# reg writes the letters beyond ASCII in a code page of Wine's choosing: each
-# is a question mark here.
-[ "$(ascii "$(system_path)")" = "$(ascii "${before/SZ    /SZ    $dir;}")" ] ||
-  fail "PATH is '$(system_path)' after the install, was '$before'"
 check_run_by_name
-status=$(msiexec /x "$msi" /qn)
-[ "$status" = 0 ] || fail "msiexec /x: status $status"
-check_removed "$dir" "$before"
+uninstall "$dir" "$before"
 end_case
 
 rm -rf "$scratch/fresh"
