@@ -16,7 +16,10 @@ if [ ! -f "$msi" ] || [ ! -f "$older_msi" ]; then
   exit 0
 fi
 wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver) || {
+  echo "no wineserver beside $wine nor on PATH" >&2
+  exit 1
+}
 # The line the program prints first for a file it cannot open, from where
 # the tests hold the program's texts.
 notice=$(sed -n 's/^inline const std::string openFailureNotice = "\(.*\)\\n";$/\1/p' \
