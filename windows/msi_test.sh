@@ -202,7 +202,10 @@ end_case
 dir='C:\Outils partagés\filelen ü\'
 start_case "INSTALLDIR with a space and letters beyond ASCII"
 before=$(system_path)
-install "$msi" "INSTALLDIR=$dir"
+# Given without its last backslash, which Wine 10 would pass on as escaping
+# the quote it puts around an argument with a space; Windows Installer adds
+# it again.
+install "$msi" "INSTALLDIR=${dir%\\}"
 check_installed_in "$dir" "$before"
 [ ! -e "$(unix_path "$default_dir")" ] || fail "installed in $default_dir too"
 check_run_by_name
