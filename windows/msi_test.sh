@@ -202,10 +202,16 @@ end_case
 dir='C:\Outils partagés\filelen ü\'
 start_case "INSTALLDIR with a space and letters beyond ASCII"
 before=$(system_path)
-# Given without its last backslash, which Wine 10 would pass on as escaping
-# the quote it puts around an argument with a space; Windows Installer adds
+# Given as a user of cmd gives it, INSTALLDIR="FOLDER", from a batch file,
+# with the MSI and the folder in the environment: Wine 10's msiexec refuses
+# the argument Wine makes of a Unix one with a space, "INSTALLDIR=FOLDER", in
+# quotes whole (status 1639, a bad command line). The folder goes without
+# its last backslash, which would escape the quote; Windows Installer adds
 # it again.
-install "$msi" "INSTALLDIR=${dir%\\}"
+printf '@msiexec /i "%%FILELEN_MSI%%" /qn INSTALLDIR="%%FILELEN_DIR%%"\r\n' >"$prefix/drive_c/install.cmd"
+status=0
+FILELEN_MSI="Z:${msi//\//\\}" FILELEN_DIR=${dir%\\} in_prefix cmd /c 'C:\install.cmd' >/dev/null 2>&1 || status=$?
+[ "$status" = 0 ] || fail "msiexec /i INSTALLDIR=\"${dir%\\}\" from cmd: status $status"
 check_installed_in "$dir" "$before"
 [ ! -e "$(unix_path "$default_dir")" ] || fail "installed in $default_dir too"
 check_run_by_name
