@@ -71,6 +71,43 @@ add_test(NAME console_tests
                  "-DCOMMAND=${FILELEN_WINE_CONSOLE_EMULATOR};$<TARGET_FILE:end_to_end_tests>;--gtest_filter=*Console*"
                  -P ${CMAKE_SOURCE_DIR}/cmake/console_test.cmake)
 set_tests_properties(console_tests PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] console_tests")
+# The installer: the MSI of this build, made by packaging/make-msi from the
+# program installed as the release installs it, and the same program as an
+# older version, 0.9.0, with a README of its own, for the upgrade and the
+# downgrade; installed, run, upgraded and removed under Wine
+# (windows/msi_test.sh), which skips, with the reason, where the build finds
+# nothing to make them with.
+find_program(WIXL wixl NO_CMAKE_FIND_ROOT_PATH)
+find_program(MSIBUILD msibuild NO_CMAKE_FIND_ROOT_PATH)
+file(GLOB LIBFAKETIME /usr/lib/*/faketime/libfaketime.so.1)
+set(msi_dir ${CMAKE_BINARY_DIR}/msi)
+set(msi ${msi_dir}/filelen-${PROJECT_VERSION}-x64.msi)
+set(older_version 0.9.0)
+set(older_msi ${msi_dir}/filelen-${older_version}-x64.msi)
+if(WIXL AND MSIBUILD AND LIBFAKETIME)
+  file(WRITE ${msi_dir}/older-README.txt "filelen ${older_version}, the older version of the installer's tests\r\n")
+  add_custom_command(
+    OUTPUT ${msi} ${older_msi}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${msi_dir}/installed ${msi_dir}/older
+    COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${msi_dir}/installed --strip
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${msi_dir}/installed ${msi_dir}/older
+    COMMAND ${CMAKE_COMMAND} -E copy ${msi_dir}/older-README.txt ${msi_dir}/older/README.txt
+    COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-msi ${msi_dir}/installed ${PROJECT_VERSION} ${msi}
+    COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-msi ${msi_dir}/older ${older_version} ${older_msi}
+    DEPENDS filelen ${CMAKE_SOURCE_DIR}/packaging/make-msi ${CMAKE_SOURCE_DIR}/packaging/facts.sh
+            ${CMAKE_SOURCE_DIR}/windows/filelen.wxs ${CMAKE_BINARY_DIR}/crlf/README.txt
+            ${CMAKE_BINARY_DIR}/crlf/LICENSE
+    VERBATIM)
+  add_custom_target(msi ALL DEPENDS ${msi} ${older_msi})
+else()
+  file(REMOVE ${msi} ${older_msi})
+endif()
+add_test(NAME msi
+         COMMAND ${FILELEN_ENV} -i ${FILELEN_WINE_ENVIRONMENT} bash ${CMAKE_SOURCE_DIR}/windows/msi_test.sh
+                 ${WINE} ${msi} ${PROJECT_VERSION} ${msi_dir}/installed ${older_msi} ${older_version}
+                 ${msi_dir}/prefixes)
+set_tests_properties(msi PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] msi")
+
 # What the program asks of the system where Wine does not act on it.
 add_test(NAME wine_trace
          COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"

@@ -189,7 +189,7 @@ echo "== the artifacts"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 # For each architecture of packaging/architectures: its static program and,
 # where the table says so, its .deb and its RPM.
-expected=(BUILDINFO SHA256SUMS SHA256SUMS.asc "filelen-$version-win64.zip" "filelen-$version.tar.gz"
+expected=(BUILDINFO SHA256SUMS SHA256SUMS.asc "filelen-$version-win64.zip" "filelen-$version-x64.msi" "filelen-$version.tar.gz"
   "filelen-$version.tar.gz.asc" "filelen_$version-1.debian.tar.xz" "filelen_$version-1.dsc"
   "filelen_$version.orig.tar.gz" "filelen_$version.orig.tar.gz.asc" signing-key.asc)
 for arch in $(architectures); do
@@ -250,6 +250,22 @@ for document in windows/README.txt LICENSE; do
 done
 cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DEXE="$win64/filelen-$version-win64/filelen.exe" \
   -P cmake/check_pe_file.cmake
+# The MSI (which the windows and wine10 steps install under Wine): this
+# version, the .zip's files, and the folder on PATH.
+msi=$dist/filelen-$version-x64.msi
+msi_table() {
+  msiinfo export "$msi" "$1" | tr -d '\r'
+}
+msi_table Property | grep -qFx "ProductVersion"$'\t'"$version" ||
+  fail "the MSI is not of version $version: $(msi_table Property)"
+msi_table Environment | grep -qFx "PATH"$'\t''*=-PATH'$'\t''[INSTALLDIR];[~]'$'\t''Program' ||
+  fail "the MSI puts no folder on PATH: $(msi_table Environment)"
+rm -rf "$CI_SCRATCH/msi"
+msiextract -C "$CI_SCRATCH/msi" "$msi" >/dev/null
+for file in filelen.exe README.txt LICENSE; do
+  cmp "$win64/filelen-$version-win64/$file" "$(find "$CI_SCRATCH/msi" -name "$file")" ||
+    fail "the MSI's $file is not the .zip's"
+done
 [ "$(tar -tzf "$dist/$source_package" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)" = \
   "$(git ls-tree -r --name-only HEAD | LC_ALL=C sort)" ] ||
   fail "the source package holds other files than those Git tracks"
