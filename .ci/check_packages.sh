@@ -3,7 +3,8 @@
 # kind holds, and the checks of the release's Linux packages.
 
 # The files a package of the kind $1 holds, sorted by name: deb, rpm and arch
-# (as installed), tgz (in its folder), zip (in its folder).
+# (as installed), tgz, zip and recipe (the Arch Linux recipe; each in its
+# folder).
 files_of() {
   case $1 in
   deb) printf '%s\n' usr/bin/filelen usr/share/doc/filelen/README.md.gz \
@@ -14,6 +15,7 @@ files_of() {
   tgz) printf '%s\n' bin/filelen share/doc/filelen/LICENSE share/doc/filelen/README.md \
     share/man/man1/filelen.1.gz ;;
   zip) printf '%s\n' LICENSE README.txt filelen.exe ;;
+  recipe) printf '%s\n' .SRCINFO PKGBUILD ;;
   esac
 }
 
