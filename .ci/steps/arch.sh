@@ -8,7 +8,8 @@
 # database of the build dependencies. The package is installed by pacman into
 # a scratch root with a database of its own, where the program measures a file
 # right, says that a missing one cannot be opened, names its package in its
-# note and needs no library beyond glibc; pacman -Ql lists exactly its files,
+# note, and needs the libraries of exactly the package's dependencies and
+# carries the marks of Arch's flags; pacman -Ql lists exactly its files,
 # pacman -Qkk finds them as packed, and pacman -R leaves nothing but pacman's
 # own database.
 . "$(dirname "$0")/../lib.sh"
@@ -17,6 +18,8 @@ work=$CI_SCRATCH/arch
 rm -rf "$work"
 mkdir -p "$work"
 id builder >/dev/null 2>&1 || useradd -m builder
+# An empty pacman database, which makepkg lists in each package's .BUILDINFO.
+mkdir -p /var/lib/pacman
 tarball=$work/filelen-$version.tar.gz
 source_tarball "$tarball"
 arch_recipe "$tarball" "$work/recipe"
@@ -67,7 +70,8 @@ skipped "$work/recipe/src/build"
 if grep -E ': warning: ' "$work/makepkg.log"; then
   fail "the build with Arch Linux's flags draws warnings"
 fi
-if grep -E '^==> WARNING' "$work/makepkg.log"; then
+# But for the one that --nodeps asks for.
+if grep -E '^(==> WARNING|error:)' "$work/makepkg.log" | grep -v 'Skipping dependency checks'; then
   fail "makepkg warns"
 fi
 package=$(makepkg_in "$work/recipe" --packagelist | grep -v -- '-debug-')
@@ -75,14 +79,15 @@ package=$(makepkg_in "$work/recipe" --packagelist | grep -v -- '-debug-')
 
 echo "== $package in a scratch root"
 root=$work/root
-mkdir -p "$root/var/lib/pacman"
+mkdir -p "$root/var/lib/pacman" "$work/pacman-cache"
 # No repositories, and a package built here that no one signed.
 printf '[options]\nArchitecture = auto\nSigLevel = Never\n' >"$work/pacman.conf"
 in_root=(pacman --config "$work/pacman.conf" --root "$root" --dbpath "$root/var/lib/pacman"
   --logfile "$work/pacman.log" --cachedir "$work/pacman-cache" --noconfirm)
 # --nodeps twice: no dependency checks, as the scratch root holds no glibc.
 "${in_root[@]}" -U --nodeps --nodeps "$package"
-"${in_root[@]}" -Qi filelen
+info=$("${in_root[@]}" -Qi filelen)
+echo "$info"
 "${in_root[@]}" -Qkk filelen
 
 program=$root/usr/bin/filelen
@@ -98,12 +103,17 @@ if [ "$said" != "$notice"$'\n'"open $work/missing: No such file or directory" ] 
   fail "$package: a missing file gives status $status, '$said', errors '$(cat "$work/missing.err")'"
 fi
 cmake -DREADELF=readelf -DPROGRAM="$program" -DTYPE=alpm -DNAME=filelen \
-  "-DVERSION=$(sed -n 's/^Version *: //p' <("${in_root[@]}" -Qi filelen))" "-DPROJECT_VERSION=$version" \
+  "-DVERSION=$(sed -n 's/^Version *: //p' <<<"$info")" "-DPROJECT_VERSION=$version" \
   -DARCHITECTURE=x86_64 -P cmake/package_note_test.cmake
 # Read once: grep -q ends a pipe early, which pipefail counts as a failure.
 headers=$(readelf -W -d -l -n "$program")
-needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<<"$headers")
-[ "$needed" = libc.so.6 ] || fail "$package: the program needs $needed, not glibc's libc.so.6 alone"
+# The packages of Arch Linux that hold the libraries the program needs.
+declare -A holder=([libc.so.6]=glibc [libm.so.6]=glibc [libstdc++.so.6]=gcc-libs [libgcc_s.so.1]=gcc-libs)
+needs=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<<"$headers" |
+  while read -r library; do echo "${holder[$library]:-$library}"; done | LC_ALL=C sort -u)
+read -r -a depends <<<"$(sed -n 's/^Depends On *: //p' <<<"$info")"
+[ "$needs" = "$(printf '%s\n' "${depends[@]}" | LC_ALL=C sort -u)" ] ||
+  fail "$package depends on ${depends[*]}, but its program needs the libraries of ${needs//$'\n'/ }"
 # Arch Linux's flags reached the program.
 grep -q 'BIND_NOW' <<<"$headers" || fail "$package: the program is not bound now (-z now)"
 grep -q 'GNU_RELRO' <<<"$headers" || fail "$package: the program has no RELRO"
