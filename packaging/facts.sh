@@ -34,8 +34,8 @@ arch_recipe() {
   mkdir -p "$2"
   sed "s/^sha256sums=('SKIP')\$/sha256sums=('$sum')/" packaging/arch/PKGBUILD >"$2/PKGBUILD"
   sed "s/^\tsha256sums = SKIP\$/\tsha256sums = $sum/" packaging/arch/.SRCINFO >"$2/.SRCINFO"
-  grep -qx "sha256sums=('$sum')" "$2/PKGBUILD" && grep -qx $'\t'"sha256sums = $sum" "$2/.SRCINFO" || {
+  if ! grep -qx "sha256sums=('$sum')" "$2/PKGBUILD" || ! grep -qx $'\t'"sha256sums = $sum" "$2/.SRCINFO"; then
     echo "arch_recipe: packaging/arch/PKGBUILD or its .SRCINFO has no sha256sums of SKIP" >&2
     return 1
-  }
+  fi
 }
