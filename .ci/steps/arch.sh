@@ -18,8 +18,9 @@ work=$CI_SCRATCH/arch
 rm -rf "$work"
 mkdir -p "$work"
 id builder >/dev/null 2>&1 || useradd -m builder
-# An empty pacman database, which makepkg lists in each package's .BUILDINFO.
-mkdir -p /var/lib/pacman
+# An empty pacman database, made by pacman, which makepkg lists in each
+# package's .BUILDINFO.
+pacman -Q
 tarball=$work/filelen-$version.tar.gz
 source_tarball "$tarball"
 arch_recipe "$tarball" "$work/recipe"
