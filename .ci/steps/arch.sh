@@ -18,9 +18,9 @@ work=$CI_SCRATCH/arch
 rm -rf "$work"
 mkdir -p "$work"
 id builder >/dev/null 2>&1 || useradd -m builder
-# An empty pacman database, made by pacman, which makepkg lists in each
-# package's .BUILDINFO.
-pacman -Q
+# An empty pacman database, made by pacman (whose -Q fails, as it finds no
+# package), which makepkg lists in each package's .BUILDINFO.
+pacman -Q || [ -f /var/lib/pacman/local/ALPM_DB_VERSION ] || fail "pacman made no database"
 tarball=$work/filelen-$version.tar.gz
 source_tarball "$tarball"
 arch_recipe "$tarball" "$work/recipe"
