@@ -119,7 +119,12 @@ read -r -a depends <<<"$(sed -n 's/^Depends On *: //p' <<<"$info")"
 grep -q 'BIND_NOW' <<<"$headers" || fail "$package: the program is not bound now (-z now)"
 grep -q 'GNU_RELRO' <<<"$headers" || fail "$package: the program has no RELRO"
 grep -q '(RELR)' <<<"$headers" || fail "$package: the program has no packed relative relocations"
-grep -q 'IBT, SHSTK' <<<"$headers" || fail "$package: the program is not built with -fcf-protection"
+# -fcf-protection marks each object it compiles; the program keeps the mark
+# only where the C library's start-up objects carry it too (Debian 12's do
+# not), so it is read from the program's main object.
+objects=$work/recipe/src/build/CMakeFiles/filelen.dir/src
+grep -q 'IBT, SHSTK' <(readelf -n "$objects/main.cc.o") ||
+  fail "$package: the program is not compiled with Arch Linux's -fcf-protection"
 
 listed=$("${in_root[@]}" -Qlq filelen | sed "s|^$root/||; s|^/||" | grep -v '/$' | LC_ALL=C sort)
 [ "$listed" = "$(files_of arch)" ] || fail "$package: pacman -Ql lists $listed"
