@@ -2,18 +2,20 @@
 # The checks of the packages, sourced by the steps that make them: what each
 # kind holds, and the checks of the release's Linux packages.
 
-# The files a package of the kind $1 holds, sorted by name: deb, rpm (as
-# installed), tgz (in its folder), zip (in its folder).
+# The files a package of the kind $1 holds, sorted by name: deb, rpm and arch
+# (as installed), tgz, zip and recipe (the Arch Linux recipe; each in its
+# folder).
 files_of() {
   case $1 in
   deb) printf '%s\n' usr/bin/filelen usr/share/doc/filelen/README.md.gz \
     usr/share/doc/filelen/changelog.Debian.gz usr/share/doc/filelen/copyright \
     usr/share/lintian/overrides/filelen usr/share/man/man1/filelen.1.gz ;;
-  rpm) printf '%s\n' usr/bin/filelen usr/share/doc/filelen/README.md usr/share/licenses/filelen/LICENSE \
+  rpm | arch) printf '%s\n' usr/bin/filelen usr/share/doc/filelen/README.md usr/share/licenses/filelen/LICENSE \
     usr/share/man/man1/filelen.1.gz ;;
   tgz) printf '%s\n' bin/filelen share/doc/filelen/LICENSE share/doc/filelen/README.md \
     share/man/man1/filelen.1.gz ;;
   zip) printf '%s\n' LICENSE README.txt filelen.exe ;;
+  recipe) printf '%s\n' .SRCINFO PKGBUILD ;;
   esac
 }
 

@@ -1,10 +1,11 @@
 # Fails unless the documents and packagings in SOURCE_DIR name the packages of
 # packaging/build-deps, each as its kind there says: the install line of the
 # README's quick start (the Debian names, in that order, and no others),
-# debian/control's Build-Depends, debian/tests/control's Depends, and the
-# BuildRequires of packaging/filelen.spec; and unless Build-Depends and the
-# RPM recipe ask for CMake MINIMUM_CMAKE (CMakeLists.txt's cmake_minimum_required) or
-# newer.
+# debian/control's Build-Depends, debian/tests/control's Depends, the
+# BuildRequires of packaging/filelen.spec, and the makedepends and
+# checkdepends of packaging/arch/PKGBUILD; and unless Build-Depends and the
+# RPM and Arch Linux recipes ask for CMake MINIMUM_CMAKE (CMakeLists.txt's
+# cmake_minimum_required) or newer.
 # Run as: cmake -DSOURCE_DIR=... -DMINIMUM_CMAKE=... -P build_deps_test.cmake
 
 cmake_policy(VERSION 3.25)
@@ -14,7 +15,7 @@ macro(problem text)
   string(APPEND problems "\n  ${text}")
 endmacro()
 
-# The home: kind, Debian name and RPM name on each line.
+# The home: kind, Debian name, RPM name and Arch Linux name on each line.
 file(STRINGS ${SOURCE_DIR}/packaging/build-deps lines REGEX "^[^#]")
 set(kinds "")
 set(debianNames "")
@@ -22,14 +23,16 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "[ \t]+" ";" words "${line}")
   list(LENGTH words length)
   list(GET words 0 kind)
-  if(NOT length EQUAL 3 OR NOT kind MATCHES "^(tool|compiler|test)$")
-    message(FATAL_ERROR "packaging/build-deps: '${line}' is not KIND DEBIAN RPM")
+  if(NOT length EQUAL 4 OR NOT kind MATCHES "^(tool|compiler|test)$")
+    message(FATAL_ERROR "packaging/build-deps: '${line}' is not KIND DEBIAN RPM ARCH")
   endif()
   list(GET words 1 debian)
   list(GET words 2 rpm)
+  list(GET words 3 arch)
   list(APPEND kinds ${kind})
   list(APPEND debianNames ${debian})
   set(rpmName_${debian} ${rpm})
+  set(archName_${debian} ${arch})
 endforeach()
 
 # The README's quick start: the Debian names, in their order.
@@ -73,8 +76,29 @@ foreach(line IN LISTS rpmRecipe)
   endif()
 endforeach()
 
+# The Arch Linux recipe's makedepends and checkdepends: NAME[>=VERSION] each,
+# quoted, on one line.
+file(STRINGS ${SOURCE_DIR}/packaging/arch/PKGBUILD archRecipe REGEX "^(make|check)depends=\\(")
+foreach(line IN LISTS archRecipe)
+  string(REGEX MATCH "^(make|check)depends=\\(([^)]*)\\)$" found "${line}")
+  set(field ${CMAKE_MATCH_1}depends)
+  string(REGEX MATCHALL "'[^']+'" entries "${CMAKE_MATCH_2}")
+  foreach(entry IN LISTS entries)
+    string(REGEX MATCH "^'([^'>=<]+)(.*)'$" found "${entry}")
+    set(${field}_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endforeach()
+endforeach()
+
 foreach(debian kind IN ZIP_LISTS debianNames kinds)
   set(rpm ${rpmName_${debian}})
+  set(arch ${archName_${debian}})
+  if(kind STREQUAL "tool" AND NOT DEFINED makedepends_${arch})
+    problem("packaging/arch/PKGBUILD's makedepends lacks ${arch}")
+  elseif(kind STREQUAL "test" AND NOT DEFINED checkdepends_${arch})
+    problem("packaging/arch/PKGBUILD's checkdepends lacks ${arch}")
+  elseif(kind STREQUAL "compiler" AND (DEFINED makedepends_${arch} OR DEFINED checkdepends_${arch}))
+    problem("packaging/arch/PKGBUILD names ${arch}, which base-devel brings")
+  endif()
   if(NOT debian IN_LIST testDepends)
     problem("debian/tests/control's Depends lacks ${debian}")
   endif()
@@ -100,10 +124,14 @@ endif()
 if(NOT buildRequiresVersion_cmake STREQUAL ">= ${MINIMUM_CMAKE}")
   problem("packaging/filelen.spec requires cmake '${buildRequiresVersion_cmake}', not '>= ${MINIMUM_CMAKE}'")
 endif()
+if(NOT makedepends_${archName_cmake} STREQUAL ">=${MINIMUM_CMAKE}")
+  set(found "${archName_cmake}${makedepends_${archName_cmake}}")
+  problem("packaging/arch/PKGBUILD's makedepends has '${found}', not '${archName_cmake}>=${MINIMUM_CMAKE}'")
+endif()
 
 if(problems)
   message(FATAL_ERROR "the packages of packaging/build-deps are not named as they should be:${problems}")
 endif()
 list(JOIN debianNames " " names)
-message(STATUS "README.md, debian/control, debian/tests/control and packaging/filelen.spec "
-               "name the packages of packaging/build-deps: ${names}")
+message(STATUS "README.md, debian/control, debian/tests/control, packaging/filelen.spec and "
+               "packaging/arch/PKGBUILD name the packages of packaging/build-deps: ${names}")

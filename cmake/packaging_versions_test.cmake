@@ -14,6 +14,9 @@
 # a small letter) and its HOMEPAGE, with the releases in its folder releases/
 # (debian/copyright's Source, debian/watch, the RPM recipe's Source0), and
 # unless the RPM recipe's %description is debian/control's long Description.
+# And unless the Arch Linux recipe, packaging/arch/PKGBUILD, and its .SRCINFO
+# name the VERSION, the SUMMARY, the HOMEPAGE and the tarball in its releases/
+# (the PKGBUILD names MAINTAINER too).
 # Run as: cmake -DSOURCE_DIR=... -DVERSION=... -DRELEASE_DATE=... -DMAINTAINER=...
 #         -DCOPYRIGHT=... -DSUMMARY=... -DSYNOPSIS=... -DHOMEPAGE=...
 #         -P packaging_versions_test.cmake
@@ -115,6 +118,28 @@ if(NOT "${CMAKE_MATCH_1}" STREQUAL "${MAINTAINER}")
   message(FATAL_ERROR "packaging/filelen.spec's %changelog begins with an entry by\n"
                       "'${CMAKE_MATCH_1}', not\n'${MAINTAINER}' (FILELEN_MAINTAINER in CMakeLists.txt)")
 endif()
+
+# The Arch Linux recipe and its .SRCINFO (which makepkg --printsrcinfo
+# prints from the recipe; CI's arch step compares them whole): each line they
+# must hold, and where its value is set in CMakeLists.txt.
+set(lines
+    packaging/arch/PKGBUILD "pkgver=${VERSION}" "project(VERSION)"
+    packaging/arch/PKGBUILD "# Maintainer: ${MAINTAINER}" FILELEN_MAINTAINER
+    packaging/arch/PKGBUILD "pkgdesc=\"${SUMMARY}\"" "project(DESCRIPTION)"
+    packaging/arch/PKGBUILD "url=\"${HOMEPAGE}\"" "project(HOMEPAGE_URL)"
+    packaging/arch/PKGBUILD "source=(\"\${url}releases/\$pkgname-\$pkgver.tar.gz\")" "project(HOMEPAGE_URL)"
+    packaging/arch/.SRCINFO "\tpkgver = ${VERSION}" "project(VERSION)"
+    packaging/arch/.SRCINFO "\tpkgdesc = ${SUMMARY}" "project(DESCRIPTION)"
+    packaging/arch/.SRCINFO "\turl = ${HOMEPAGE}" "project(HOMEPAGE_URL)"
+    packaging/arch/.SRCINFO "\tsource = ${HOMEPAGE}releases/filelen-${VERSION}.tar.gz" "project(HOMEPAGE_URL)")
+while(lines)
+  list(POP_FRONT lines document line home)
+  file(STRINGS ${SOURCE_DIR}/${document} held)
+  list(FIND held "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${document} has no line '${line}' (${home} in CMakeLists.txt)")
+  endif()
+endwhile()
 
 if(NOT COPYRIGHT MATCHES "^Copyright \\(c\\) (.+)$")
   message(FATAL_ERROR "LICENSE's copyright line is '${COPYRIGHT}', not 'Copyright (c) YEARS HOLDER'")

@@ -190,6 +190,7 @@ echo "== the artifacts"
 # For each architecture of packaging/architectures: its static program and,
 # where the table says so, its .deb and its RPM.
 expected=(BUILDINFO SHA256SUMS SHA256SUMS.asc "filelen-$version-win64.zip" "filelen-$version-x64.msi" "filelen-$version.tar.gz"
+  "filelen-$version-archlinux.tar.gz"
   "filelen-$version.tar.gz.asc" "filelen_$version-1.debian.tar.xz" "filelen_$version-1.dsc"
   "filelen_$version.orig.tar.gz" "filelen_$version.orig.tar.gz.asc" signing-key.asc)
 for arch in $(architectures); do
@@ -266,6 +267,16 @@ for file in filelen.exe README.txt LICENSE; do
   cmp "$win64/filelen-$version-win64/$file" "$(find "$CI_SCRATCH/msi" -name "$file")" ||
     fail "the MSI's $file is not the .zip's"
 done
+# The Arch Linux recipe checks the source tarball (CI's arch step builds it).
+recipe=$CI_SCRATCH/archlinux
+rm -rf "$recipe"
+mkdir "$recipe"
+tar -xzf "$dist/filelen-$version-archlinux.tar.gz" -C "$recipe"
+[ "$(ls "$recipe")" = "filelen-$version-archlinux" ] ||
+  fail "the Arch Linux recipe's folder is not filelen-$version-archlinux"
+holds_files_of recipe "$recipe/filelen-$version-archlinux" "the Arch Linux recipe"
+grep -qx "sha256sums=('$(sha256sum <"$dist/$source_package" | cut -d ' ' -f 1)')" \
+  "$recipe/filelen-$version-archlinux/PKGBUILD" || fail "the Arch Linux recipe does not check $source_package"
 [ "$(tar -tzf "$dist/$source_package" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)" = \
   "$(git ls-tree -r --name-only HEAD | LC_ALL=C sort)" ] ||
   fail "the source package holds other files than those Git tracks"
