@@ -14,10 +14,12 @@
 # own database.
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
-work=$CI_SCRATCH/arch
+# The user works in a folder of its own: the clone may lie where only root
+# can go (/root).
+id builder >/dev/null 2>&1 || useradd -m builder
+work=/home/builder/arch
 rm -rf "$work"
 mkdir -p "$work"
-id builder >/dev/null 2>&1 || useradd -m builder
 # An empty pacman database, made by pacman (whose -Q fails, as it finds no
 # package), which makepkg lists in each package's .BUILDINFO.
 pacman -Q || [ -f /var/lib/pacman/local/ALPM_DB_VERSION ] || fail "pacman made no database"
