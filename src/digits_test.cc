@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,23 @@ TEST(LengthDigitsTest, EveryCountOfDigitsUpToTheLargestLength) {
     EXPECT_EQ(digitsOf(power), onePlusZeros);
   }
   EXPECT_EQ(digitsOf(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
+}
+
+// The digits against the standard library's, across the 32-bit boundary,
+// where the arithmetic changes, and for lengths of every bit length.
+TEST(LengthDigitsTest, AgreeWithTheStandardLibrary) {
+  std::vector<std::int64_t> lengths;
+  for (std::int64_t boundary : {std::int64_t{1} << 32, std::int64_t{10} << 32})
+    for (std::int64_t offset = -12; offset <= 12; ++offset)
+      lengths.push_back(boundary + offset);
+  std::uint64_t state = 1; // a fixed sequence: the same lengths every run
+  for (int bits = 1; bits <= 63; ++bits)
+    for (int i = 0; i < 50; ++i) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      lengths.push_back(static_cast<std::int64_t>(state >> (64 - bits)));
+    }
+  for (std::int64_t length : lengths)
+    EXPECT_EQ(digitsOf(length), std::to_string(length));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ Expected<std::size_t> File::readAcrossChunks(char *buffer, std::size_t size) {
       chunkEnd_ = chunk_.get() + fetched;
     }
     std::size_t n = std::min(size - done, static_cast<std::size_t>(chunkEnd_ - chunkNext_));
-    std::memcpy(buffer + done, chunkNext_, n);
+    copyBytes(buffer + done, chunkNext_, n);
     chunkNext_ += n;
     done += n;
   }

@@ -11,6 +11,44 @@
 #include <cstring>
 #include <memory>
 
+/// One step of a copy in pieces: copies the `n` bytes at `from + done` to
+/// `to + done` and moves `done` past them, when `size` has the bit `n`. Both
+/// ends lie on a boundary of `n` bytes, or of 16 for more.
+template <std::size_t n>
+void copyPiece(char *to, const char *from, std::size_t size, std::size_t &done) {
+  constexpr std::size_t boundary = n < 16 ? n : 16;
+  if (size & n) {
+    std::memcpy(__builtin_assume_aligned(to + done, boundary),
+                __builtin_assume_aligned(from + done, boundary), n);
+    done += n;
+  }
+}
+
+/// Copies `size` bytes from `from` to `to`, which do not overlap. GCC copies
+/// a block of a fixed size inline on x86, arm64 and s390x; on 32-bit ARM,
+/// POWER and RISC-V it calls the C library's `memcpy`, which costs more than
+/// the copy of a block of 128 bytes. There, where both ends start on a
+/// 16-byte boundary (every block of a file read in blocks: the chunk starts
+/// at a page boundary), it copies 32 bytes at a time, then what is left in
+/// halving steps.
+inline void copyBytes(char *to, const char *from, std::size_t size) {
+#if defined(__arm__) || defined(__powerpc64__) || defined(__riscv)
+  if ((reinterpret_cast<std::uintptr_t>(to) | reinterpret_cast<std::uintptr_t>(from)) % 16 == 0) {
+    std::size_t done = 0;
+#pragma GCC unroll 4
+    for (std::size_t pieces = size / 32; pieces > 0; --pieces)
+      copyPiece<32>(to, from, 32, done);
+    copyPiece<16>(to, from, size, done);
+    copyPiece<8>(to, from, size, done);
+    copyPiece<4>(to, from, size, done);
+    copyPiece<2>(to, from, size, done);
+    copyPiece<1>(to, from, size, done);
+    return;
+  }
+#endif
+  std::memcpy(to, from, size);
+}
+
 /// A file open for reading only, read strictly in sequence from its start.
 /// Closed when the object is destroyed; a failure to close is ignored.
 ///
@@ -50,7 +88,7 @@ public:
     // Most blocks lie wholly inside the fetched chunk: a fixed-size copy when
     // inlined into a caller with a constant size.
     if (size <= static_cast<std::size_t>(chunkEnd_ - chunkNext_)) [[likely]] {
-      std::memcpy(buffer, chunkNext_, size);
+      copyBytes(buffer, chunkNext_, size);
       chunkNext_ += size;
       return {size, {}};
     }

@@ -157,4 +157,26 @@ TEST(FileTest, ChunkMemoryStartsAtAPageBoundary) {
   releaseMemory(memory, chunk);
 }
 
+// A copy delivers exactly the bytes asked for and writes nothing beside them:
+// for every size of a block and of what is left after its 16-byte pieces,
+// with both ends on a 16-byte boundary or either off it.
+TEST(CopyBytesTest, CopiesExactlyTheBytesAskedFor) {
+  alignas(64) char from[512];
+  alignas(64) char to[512];
+  for (std::size_t i = 0; i < sizeof from; ++i)
+    from[i] = static_cast<char>(i * 7 + 1);
+  int wrong = 0;
+  for (std::size_t size = 0; size <= 300; ++size)
+    for (std::size_t toOffset : {0u, 1u, 8u, 16u, 48u})
+      for (std::size_t fromOffset : {0u, 4u, 16u, 32u}) {
+        std::memset(to, 0x5a, sizeof to);
+        copyBytes(to + toOffset, from + fromOffset, size);
+        std::string expected(sizeof to, '\x5a');
+        expected.replace(toOffset, size, from + fromOffset, size);
+        if (std::string(to, sizeof to) != expected && ++wrong <= 5)
+          ADD_FAILURE() << size << " bytes from offset " << fromOffset << " to offset " << toOffset;
+      }
+  EXPECT_EQ(wrong, 0);
+}
+
 } // namespace

@@ -17,12 +17,12 @@
 
 namespace {
 
-/// Whether a run reached `main`, whose first act is to ignore SIGPIPE (see
-/// `startUp`): the child starts with it at its default. A run that ended
+/// Whether a run reached `main`, whose first act is to block SIGPIPE (see
+/// `startUp`): the child starts with no signal blocked. A run that ended
 /// without it ended in the loader's or the C library's start-up, before any
 /// code of the program's own ran.
 bool reachedMain(const PosixOutcome &outcome) {
-  return (outcome.ignoredAtEnd >> (SIGPIPE - 1) & 1) != 0;
+  return (outcome.blockedAtEnd >> (SIGPIPE - 1) & 1) != 0;
 }
 
 // Under any data or address-space limit under which the program starts, each

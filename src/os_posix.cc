@@ -24,40 +24,11 @@ template <class Op> auto retryInterrupted(Op op) {
   return result;
 }
 
-/// A line gathered from its pieces, in place: each piece stays where it
-/// lies. The pieces are handed over in one write request, or, for a line of
-/// more pieces than one request takes (a name with hundreds of bytes shown
-/// escaped), in as few as they fit in.
-class Line {
-public:
-  void add(std::string_view piece) {
-    if (piece.empty())
-      return;
-    if (count_ == maxParts)
-      write();
-    parts_[count_++] = {const_cast<char *>(piece.data()), piece.size()};
-  }
-
-  /// Ends the line with its line feed, and writes what is left of it.
-  void end() {
-    add("\n");
-    write();
-  }
-
-private:
-  // Linux's IOV_MAX: a request of more parts fails.
-  static constexpr int maxParts = 1024;
-
-  /// Writes the parts gathered so far, as `printLine` says.
-  void write();
-
-  iovec parts_[maxParts];
-  int count_ = 0;
-};
-
-void Line::write() {
-  iovec *next = parts_;
-  int count = std::exchange(count_, 0);
+/// Writes the `count` parts at `parts` to standard output, as `printLine`
+/// says: in as few write requests as it takes, waiting while a non-blocking
+/// output is full. The parts are used up as they go.
+void writeParts(iovec *parts, int count) {
+  iovec *next = parts;
   while (count > 0) {
     ssize_t written = retryInterrupted([&] { return ::writev(STDOUT_FILENO, next, count); });
     if (written == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -82,19 +53,56 @@ void Line::write() {
   }
 }
 
+/// A line gathered from its pieces, in place: each piece stays where it
+/// lies. The pieces are handed over in one write request, or, for a line of
+/// more pieces than one request takes (a name with hundreds of bytes shown
+/// escaped), in as few as they fit in.
+class Line {
+public:
+  void add(std::string_view piece) {
+    if (piece.empty())
+      return;
+    if (count_ == maxParts)
+      write();
+    parts_[count_++] = {const_cast<char *>(piece.data()), piece.size()};
+  }
+
+  /// Ends the line with its line feed, and writes what is left of it.
+  void end() {
+    add("\n");
+    write();
+  }
+
+private:
+  // Linux's IOV_MAX: a request of more parts fails.
+  static constexpr int maxParts = 1024;
+
+  /// Writes the parts gathered so far.
+  void write();
+
+  iovec parts_[maxParts];
+  int count_ = 0;
+};
+
+void Line::write() { writeParts(parts_, std::exchange(count_, 0)); }
+
 } // namespace
 
 const char *startUp(int argc, char **argv) {
-  // A closed pipe or a file over the size limit fails the write instead.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A closed pipe or a file over the size limit fails the write instead of
+  // ending the process: the two signals are held back, never delivered. One
+  // call, where ignoring them would take two.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGPIPE);
+  sigaddset(&held, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
   return argc < 2 ? nullptr : argv[1];
 }
 
 void printLine(std::string_view text) {
-  Line line;
-  line.add(text);
-  line.end();
+  iovec parts[] = {{const_cast<char *>(text.data()), text.size()}, {const_cast<char *>("\n"), 1}};
+  writeParts(parts, 2);
 }
 
 void printLine(const Error &err) {

@@ -163,8 +163,8 @@ std::vector<ResourceLimit> resourceLimits(const ChildLimits &limits) {
 }
 
 /// Starts `command` as a child, in `dir`, with `streams` as its standard
-/// input, output and error (-1: left closed), SIGPIPE at its default, as it
-/// would be from a shell, and `limits` set: set in the child itself between
+/// input, output and error (-1: left closed), SIGPIPE at its default and no
+/// signal blocked, as it would be from a shell, and `limits` set: set in the child itself between
 /// fork and exec, they bind the program and nothing that starts it. The
 /// child makes only async-signal-safe calls, on what was made before the
 /// fork. Returns 0 and the child's id in `pid`, or the error number of the
@@ -190,7 +190,10 @@ int startChild(pid_t *pid, const ChildCommand &command, const std::string &dir,
     };
     struct sigaction defaultAction = {};
     defaultAction.sa_handler = SIG_DFL;
-    if (::sigaction(SIGPIPE, &defaultAction, nullptr) != 0 || ::chdir(dir.c_str()) != 0)
+    sigset_t none;
+    sigemptyset(&none);
+    if (::sigaction(SIGPIPE, &defaultAction, nullptr) != 0 ||
+        ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || ::chdir(dir.c_str()) != 0)
       fail();
     for (int fd = 0; fd < 3; ++fd) {
       const int given = streams[static_cast<std::size_t>(fd)];
@@ -364,11 +367,11 @@ int ChildWatch::wait() {
   while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == -1 &&
          errno == EINTR) {
   }
-  // Until it is reaped, an ended child's signal dispositions stay in /proc.
-  std::ifstream dispositions("/proc/" + std::to_string(pid_) + "/status");
-  for (std::string line; std::getline(dispositions, line);)
-    if (line.starts_with("SigIgn:"))
-      ignoredAtEnd_ = std::stoull(line.substr(7), nullptr, 16);
+  // Until it is reaped, an ended child's signal mask stays in /proc.
+  std::ifstream procStatus("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(procStatus, line);)
+    if (line.starts_with("SigBlk:"))
+      blockedAtEnd_ = std::stoull(line.substr(7), nullptr, 16);
   {
     std::lock_guard lock(mutex_);
     waited_ = true;
@@ -541,7 +544,7 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
       outcome.out = drained.substr(streams.filler);
   }
   outcome.status = collectStatus(*watch);
-  outcome.ignoredAtEnd = watch->ignoredAtEnd();
+  outcome.blockedAtEnd = watch->blockedAtEnd();
   if (outputThread.joinable()) {
     outputThread.join();
     outcome.out = output;

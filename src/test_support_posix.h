@@ -106,9 +106,9 @@ inline constexpr double busyLimitSeconds = 2;
 /// An outcome, and on a full non-blocking pipe how the child waited on it.
 struct PosixOutcome : Outcome {
   std::optional<Wait> wait;
-  // The signals the child ignored when it ended (SigIgn in /proc/PID/status,
-  // bit N - 1 for signal N): it starts with none ignored.
-  std::uint64_t ignoredAtEnd = 0;
+  // The signals the child blocked when it ended (SigBlk in /proc/PID/status,
+  // bit N - 1 for signal N): it starts with none blocked.
+  std::uint64_t blockedAtEnd = 0;
 };
 
 /// Runs `program` as `runProgram(program, args, dir)` does, with standard
@@ -192,9 +192,9 @@ public:
   /// it.
   int wait();
 
-  /// After `wait`: the signals the child ignored when it ended, as
-  /// `PosixOutcome::ignoredAtEnd` says.
-  std::uint64_t ignoredAtEnd() const { return ignoredAtEnd_; }
+  /// After `wait`: the signals the child blocked when it ended, as
+  /// `PosixOutcome::blockedAtEnd` says.
+  std::uint64_t blockedAtEnd() const { return blockedAtEnd_; }
 
 private:
   pid_t pid_;
@@ -202,6 +202,6 @@ private:
   std::condition_variable ended_;
   bool waited_ = false;
   bool killed_ = false;
-  std::uint64_t ignoredAtEnd_ = 0;
+  std::uint64_t blockedAtEnd_ = 0;
   std::thread watchdog_;
 };
