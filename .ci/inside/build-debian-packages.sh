@@ -3,7 +3,8 @@
 # source tarball in /root (filelen-VERSION.tar.gz, taken as
 # filelen_VERSION.orig.tar.gz) as a build daemon would, as a user and with
 # only the declared build dependencies installed: the source and the amd64
-# .deb natively, its tests run by dh_auto_test; then, where the root has arm64
+# .deb natively, its tests run by dh_auto_test where /root/tests says
+# "tests" (otherwise "nocheck": with that build profile); then, where the root has arm64
 # as a foreign architecture, the arm64 .deb cross-built (build profiles cross
 # and nocheck). On Debian 13 and later, checks them all with lintian
 # --pedantic: no error or warning (Debian 12's lintian knows no
@@ -25,11 +26,17 @@ apt-get build-dep -qq "$source" >/dev/null
 useradd -m builder
 chown -R builder: /build
 
-echo "== amd64, with the tests"
-runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc" >/root/out/amd64.log 2>&1 ||
-  { tail -n 60 /root/out/amd64.log; exit 1; }
-skipped "$(echo "$source"/obj-*)"
-grep -E '^ *[0-9]+/[0-9]+ Test +#' /root/out/amd64.log
+if [ "$(cat /root/tests)" = tests ]; then
+  echo "== amd64, with the tests"
+  runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc" >/root/out/amd64.log 2>&1 ||
+    { tail -n 60 /root/out/amd64.log; exit 1; }
+  skipped "$(echo "$source"/obj-*)"
+  grep -E '^ *[0-9]+/[0-9]+ Test +#' /root/out/amd64.log
+else
+  echo "== amd64, without the tests"
+  runuser -u builder -- bash -c "cd $source && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -Pnocheck" \
+    >/root/out/amd64.log 2>&1 || { tail -n 60 /root/out/amd64.log; exit 1; }
+fi
 
 if dpkg --print-foreign-architectures | grep -qx arm64; then
   echo "== arm64, cross-built"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Debian source package, built from the release's source tarball by
-# dpkg-buildpackage in fresh Debian 12 and 13 roots, amd64 natively with its
-# tests; on Debian 13 also arm64, cross-built (the release cross-builds every
-# architecture on Debian 12), and everything checked by lintian --pedantic;
-# each program's package note names the package; then autopkgtest on the
-# Debian 13 packages in another fresh Debian 13 root.
+# dpkg-buildpackage in fresh Debian 12 and 13 roots, amd64 natively: on
+# Debian 12 with its tests; on Debian 13 without (profile nocheck), since
+# autopkgtest runs the end-to-end tests on that package and the quick-start
+# step every test with Debian 13's compiler; on Debian 13 also arm64,
+# cross-built (the release cross-builds every architecture on Debian 12), and
+# everything checked by lintian --pedantic; each program's package note names
+# the package; then autopkgtest on the Debian 13 packages in another fresh
+# Debian 13 root.
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
 debian_version=$(dpkg-parsechangelog -S Version)
@@ -14,12 +17,14 @@ mkdir -p "$work"
 tarball=$work/filelen-$version.tar.gz
 source_tarball "$tarball"
 
-for suite in bookworm:amd64 trixie:amd64,arm64; do
-  architectures=${suite#*:}
-  suite=${suite%:*}
+# Debian release, its architectures, and whether the native build runs the
+# tests.
+for build in bookworm:amd64:tests trixie:amd64,arm64:nocheck; do
+  IFS=: read -r suite architectures tests <<<"$build"
+  echo "$tests" >"$work/tests"
   echo "== Debian $suite: $architectures"
   in_fresh_root "$suite" .ci/inside/build-debian-packages.sh "--architectures=$architectures" \
-    --customize-hook="copy-in ${tarball@Q} /root"
+    --customize-hook="copy-in ${tarball@Q} ${work@Q}/tests /root"
   out=$work/$suite
   mv "$CI_SCRATCH/build-debian-packages.sh.out/out" "$out"
   cmp "$tarball" "$out/filelen_$version.orig.tar.gz" || fail "$suite: the .orig.tar.gz is not the source tarball"

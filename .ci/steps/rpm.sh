@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The RPMs, built by rpmbuild from the release's source tarball: x86_64 with
-# its tests, aarch64 cross-built with its tests under qemu-user. rpmlint finds
+# its tests, aarch64 cross-built without them (the test-arm64 step runs them
+# under qemu-user). rpmlint finds
 # nothing beyond the committed filters (packaging/filelen.rpmlintrc). Each is
 # installed into a scratch root (rpm --root DIR --nodeps -i), where the
 # program measures a file right and names its package in its note, rpm -V
@@ -14,9 +15,10 @@ rm -rf "$work"
 mkdir -p "$work/sources"
 source_tarball "$work/sources/filelen-$version.tar.gz"
 
-for target in x86_64 aarch64; do
-  echo "== rpmbuild, $target"
-  SOURCE_DATE_EPOCH=$(date -u -d "$release_date" +%s) rpmbuild -bb --nodeps --target "$target" \
+for build in x86_64:--with aarch64:--without; do
+  IFS=: read -r target tests <<<"$build"
+  echo "== rpmbuild, $target, $tests tests"
+  SOURCE_DATE_EPOCH=$(date -u -d "$release_date" +%s) rpmbuild -bb --nodeps --target "$target" "$tests" tests \
     --define "_topdir $work/top" --define "_sourcedir $work/sources" --define "packager $maintainer" \
     packaging/filelen.spec >"$work/$target.log" 2>&1 ||
     { tail -n 60 "$work/$target.log"; fail "rpmbuild for $target"; }
