@@ -28,9 +28,8 @@ template <class Op> auto retryInterrupted(Op op) {
 /// says: in as few write requests as it takes, waiting while a non-blocking
 /// output is full. The parts are used up as they go.
 void writeParts(iovec *parts, int count) {
-  iovec *next = parts;
   while (count > 0) {
-    ssize_t written = retryInterrupted([&] { return ::writev(STDOUT_FILENO, next, count); });
+    ssize_t written = retryInterrupted([&] { return ::writev(STDOUT_FILENO, parts, count); });
     if (written == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A non-blocking output that is full: wait until it can take more.
       pollfd out = {STDOUT_FILENO, POLLOUT, 0};
@@ -41,14 +40,14 @@ void writeParts(iovec *parts, int count) {
     if (written <= 0)
       return;
     auto done = static_cast<std::size_t>(written);
-    while (count > 0 && done >= next->iov_len) {
-      done -= next->iov_len;
-      ++next;
+    while (count > 0 && done >= parts->iov_len) {
+      done -= parts->iov_len;
+      ++parts;
       --count;
     }
     if (count > 0) {
-      next->iov_base = static_cast<char *>(next->iov_base) + done;
-      next->iov_len -= done;
+      parts->iov_base = static_cast<char *>(parts->iov_base) + done;
+      parts->iov_len -= done;
     }
   }
 }
