@@ -1,28 +1,81 @@
 #include "file_len.h"
 
+#include "block_loop_form.h"
 #include "file.h"
 #include "os.h"
 
-#ifdef FILELEN_BLOCK_LOOP_CLONES
-[[gnu::target_clones("avx512f", "avx2", "default")]]
+#include <utility>
+
+namespace {
+
+/// How far a count has come.
+struct Progress {
+  std::int64_t count = 0; ///< the bytes counted so far
+  bool ended = false;     ///< whether the file has ended
+};
+
+/// The block loop: reads `file` on a block at a time, adding what each read
+/// delivers to `progress`, until the file ends or, with `firstChunk`, as soon
+/// as the file has gone on past its first chunk. Inlined into each form of
+/// the loop, whose moves copy the blocks.
+template <bool firstChunk>
+[[gnu::always_inline]] inline Expected<Progress> readBlocks(File &file, Progress progress) {
+  // On a cache line's start, so that no wide store of a block's copy is split
+  // across two lines: a few percent of a cached file's whole count.
+  alignas(64) char dataBlock[blockSize];
+  for (;;) {
+    auto [count, err] = file.read(dataBlock, sizeof dataBlock);
+    if (err)
+      return {{}, std::move(err)};
+    progress.count += static_cast<std::int64_t>(count);
+    if (count < sizeof dataBlock)
+      return {{progress.count, true}, {}};
+    if (firstChunk && progress.count > static_cast<std::int64_t>(File::chunkSize))
+      return {progress, {}};
+  }
+}
+
+#ifdef FILELEN_BLOCK_LOOP_FORMS
+[[gnu::target("avx512f")]] Expected<Progress> readBlocksAvx512f(File &file, Progress progress) {
+  return readBlocks<false>(file, progress);
+}
+
+[[gnu::target("avx2")]] Expected<Progress> readBlocksAvx2(File &file, Progress progress) {
+  return readBlocks<false>(file, progress);
+}
 #endif
-Expected<std::int64_t>
-fileLen(const char *filename) {
+
+/// The rest of the file after its first chunk, in the widest form of the
+/// block loop that the processor runs.
+Expected<Progress> readRest(File &file, Progress progress) {
+#ifdef FILELEN_BLOCK_LOOP_FORMS
+  switch (blockLoopForm()) {
+  case BlockLoopForm::avx512f:
+    return readBlocksAvx512f(file, progress);
+  case BlockLoopForm::avx2:
+    return readBlocksAvx2(file, progress);
+  case BlockLoopForm::plain:
+    break;
+  }
+#endif
+  return readBlocks<false>(file, progress);
+}
+
+} // namespace
+
+Expected<std::int64_t> fileLen(const char *filename) {
   auto [file, err] = File::open(filename);
   if (err) {
     printLine("Could not open file!");
     return {0, std::move(err)};
   }
-  // On a cache line's start, so that no wide store of a block's copy is split
-  // across two lines: a few percent of a cached file's whole count.
-  alignas(64) char dataBlock[blockSize];
-  std::int64_t totalCount = 0;
-  for (;;) {
-    auto [count, readErr] = file.read(dataBlock, sizeof dataBlock);
-    if (readErr)
-      return {0, std::move(readErr)};
-    totalCount += static_cast<std::int64_t>(count);
-    if (count < sizeof dataBlock)
-      return {totalCount, {}};
-  }
+  // The first chunk in the form that every processor runs, so that a file
+  // that one chunk holds is counted without asking the processor which it
+  // is; the rest in the widest form that it runs.
+  Expected<Progress> counted = readBlocks<true>(file, {});
+  if (!counted.err && !counted.value.ended)
+    counted = readRest(file, counted.value);
+  if (counted.err)
+    return {0, std::move(counted.err)};
+  return {counted.value.count, {}};
 }

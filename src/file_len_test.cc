@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <string_view>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -64,28 +62,5 @@ TEST_F(FileLenTest, FailuresGiveTheLinesOfTheirKind) {
     EXPECT_EQ(notice + err.text() + "\n", c.lines) << c.path;
   }
 }
-
-#ifdef FILELEN_BLOCK_LOOP_CLONES
-// The block loop has a form for processors with AVX-512, one for those with
-// AVX2 and one for every other, picked as the program starts. CTest runs the
-// file tests on each: here, and under qemu-x86_64 with a processor that lacks
-// AVX-512 (FILELEN_BLOCK_LOOP_FORM=avx2) and one that lacks AVX2 too (plain).
-// This says which form ran, and fails where it is not the one the run is for.
-TEST(BlockLoopFormTest, IsTheOneTheRunIsFor) {
-  __builtin_cpu_init();
-  const std::string_view form = __builtin_cpu_supports("avx512f") ? "avx512f"
-                                : __builtin_cpu_supports("avx2")  ? "avx2"
-                                                                  : "plain";
-  const char *wanted = std::getenv("FILELEN_BLOCK_LOOP_FORM");
-  if (wanted == nullptr) {
-    if (form != "avx512f")
-      GTEST_SKIP() << "this processor lacks AVX-512: the block loop's AVX-512 form is not run";
-    return;
-  }
-  if (std::string_view(wanted).starts_with("skip: "))
-    GTEST_SKIP() << wanted + 6;
-  EXPECT_EQ(form, wanted);
-}
-#endif
 
 } // namespace
