@@ -14,7 +14,7 @@ ProcessorFeatures askProcessor() {
   ProcessorFeatures features;
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   // The highest leaf; 0 where there is no CPUID at all (an early 32-bit one).
-  const unsigned maxLeaf = __get_cpuid_max(0, nullptr);
+  const auto maxLeaf = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
   if (maxLeaf < 1)
     return features;
   __cpuid(1, eax, ebx, ecx, edx);
