@@ -6,9 +6,19 @@
 # file, only once a file goes on past its first chunk, where it picks the
 # form of its block loop. qemu translates each block of code before it first
 # runs it and logs it (-d in_asm): the same blocks however busy the machine
-# is.
+# is. Where there is no qemu-x86_64, says so in GoogleTest's words for a
+# skipped test, which the test's SKIP_REGULAR_EXPRESSION matches.
 # Run as: cmake -DQEMU=... -DPROGRAM=... -DEMPTY=... -DFILE_H=... -DDIR=...
 #         -P cpuid_count_test.cmake
+
+cmake_policy(VERSION 3.25)
+
+if(NOT QEMU)
+  message("cpuid_count_test.cmake: Skipped\n"
+          "qemu-x86_64 is not installed: nothing to show the CPUIDs that the program reaches\n"
+          "[  SKIPPED ] cpuid_count")
+  return()
+endif()
 
 # The CPUIDs that one run of `program` on `file` reaches, into `out`: the
 # addresses of those in the blocks it translates, each once.
