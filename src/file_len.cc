@@ -36,6 +36,10 @@ template <bool firstChunk>
 }
 
 #ifdef FILELEN_BLOCK_LOOP_FORMS
+/// Whether the form of the block loop is picked for what follows the first
+/// chunk: where the processor may have more forms than one.
+constexpr bool formPastFirstChunk = true;
+
 [[gnu::target("avx512f")]] Expected<Progress> readBlocksAvx512f(File &file, Progress progress) {
   return readBlocks<false>(file, progress);
 }
@@ -43,12 +47,10 @@ template <bool firstChunk>
 [[gnu::target("avx2")]] Expected<Progress> readBlocksAvx2(File &file, Progress progress) {
   return readBlocks<false>(file, progress);
 }
-#endif
 
 /// The rest of the file after its first chunk, in the widest form of the
 /// block loop that the processor runs.
 Expected<Progress> readRest(File &file, Progress progress) {
-#ifdef FILELEN_BLOCK_LOOP_FORMS
   switch (blockLoopForm()) {
   case BlockLoopForm::avx512f:
     return readBlocksAvx512f(file, progress);
@@ -57,9 +59,15 @@ Expected<Progress> readRest(File &file, Progress progress) {
   case BlockLoopForm::plain:
     break;
   }
-#endif
   return readBlocks<false>(file, progress);
 }
+#else
+constexpr bool formPastFirstChunk = false;
+
+/// The rest of a file that the block loop has not read to its end: none,
+/// where there is only one form, which reads every file to its end.
+Expected<Progress> readRest(File &, Progress progress) { return {progress, {}}; }
+#endif
 
 } // namespace
 
@@ -72,8 +80,8 @@ Expected<std::int64_t> fileLen(const char *filename) {
   // The first chunk in the form that every processor runs, so that a file
   // that one chunk holds is counted without asking the processor which it
   // is; the rest in the widest form that it runs.
-  Expected<Progress> counted = readBlocks<true>(file, {});
-  if (!counted.err && !counted.value.ended)
+  Expected<Progress> counted = readBlocks<formPastFirstChunk>(file, {});
+  if (formPastFirstChunk && !counted.err && !counted.value.ended)
     counted = readRest(file, counted.value);
   if (counted.err)
     return {0, std::move(counted.err)};
