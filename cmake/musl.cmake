@@ -15,6 +15,10 @@
 # musl-dev:ARCH, which brings the GNU cross compiler gcc-TRIPLET, whose
 # libgcc.a (C-library-neutral) gives what the processor lacks: 64-bit
 # division on the 32-bit ones, say.
+# As a script (cmake -DFILELEN_ARCH=ARCH -P cmake/musl.cmake) it only checks
+# that this machine has what it needs, failing with what it lacks: the test
+# build asks it before building its musl program.
+cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/architectures.cmake)
 if(NOT FILELEN_ARCH)
   set(FILELEN_ARCH "$ENV{FILELEN_ARCH}")
