@@ -35,7 +35,8 @@ if(failed)
   return()
 endif()
 
-# Configured with the release's settings alone: flags for the system's
+# Configured with the release's settings alone (and built with the build
+# tool's own command, which shares make's jobs): flags for the system's
 # compiler and C library in the environment (a distribution's CXXFLAGS, say)
 # are not the release's, nor meant for clang and musl.
 include(ExternalProject)
@@ -51,7 +52,6 @@ ExternalProject_Add(
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/musl.cmake -DFILELEN_ARCH=${target_debian}
     -DCMAKE_BUILD_TYPE=Release -DFILELEN_STATIC=ON -DFILELEN_TESTS=OFF -DFILELEN_ERROR_TEXTS=ON
     -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${dir} --target filelen error_texts
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${dir}/filelen ${dir}/error_texts
   INSTALL_COMMAND "")
