@@ -4,7 +4,8 @@
 # the end-to-end tests to run too (the test end_to_end_tests_musl), with
 # musl's descriptions of failures from its error_texts; it is also the static
 # program of the tests of start-up (FILELEN_STATIC_PROGRAM). Included by
-# CMakeLists.txt, it sets FILELEN_MUSL_PROGRAM and FILELEN_MUSL_ERROR_TEXTS,
+# CMakeLists.txt, it sets FILELEN_MUSL_PROGRAM, FILELEN_MUSL_ERROR_TEXTS and
+# FILELEN_MUSL_EMPTY_PROGRAM (the empty program, linked as the static one is),
 # or FILELEN_MUSL_WHY_NOT where this machine cannot build it (no musl-dev for
 # the architecture, say: Debian 12 has none for riscv64). Run as a script
 # (cmake -DREASON=... -P), it says in GoogleTest's words that the tests of
@@ -53,9 +54,10 @@ ExternalProject_Add(
     -DCMAKE_BUILD_TYPE=Release -DFILELEN_STATIC=ON -DFILELEN_TESTS=OFF -DFILELEN_ERROR_TEXTS=ON
     -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${dir}/filelen ${dir}/error_texts
+  BUILD_BYPRODUCTS ${dir}/filelen ${dir}/error_texts ${dir}/filelen_empty
   INSTALL_COMMAND "")
 add_dependencies(test_support filelen_musl)
 set(FILELEN_MUSL_PROGRAM ${dir}/filelen)
 set(FILELEN_MUSL_ERROR_TEXTS ${dir}/error_texts)
+set(FILELEN_MUSL_EMPTY_PROGRAM ${dir}/filelen_empty)
 target_compile_definitions(test_support PRIVATE FILELEN_STATIC_PROGRAM="${FILELEN_MUSL_PROGRAM}")
