@@ -33,6 +33,9 @@ foreach(arch IN LISTS architectures)
   if(NOT row_triplet MATCHES "^[a-z0-9_]+-linux-gnu[a-z0-9]*$")
     wrong("packaging/architectures: ${arch}'s triplet ${row_triplet} is not a GNU/Linux one")
   endif()
+  if(NOT row_musl MATCHES "^[a-z0-9_]+-linux-musl[a-z0-9]*$")
+    wrong("packaging/architectures: ${arch}'s musl ${row_musl} is not a musl triplet")
+  endif()
 endforeach()
 
 # The README's table: a row that begins with the architecture's name.

@@ -3,7 +3,8 @@
 # README's quick start (the Debian names, in that order, and no others),
 # debian/control's Build-Depends, debian/tests/control's Depends, the
 # BuildRequires of packaging/filelen.spec, and the makedepends and
-# checkdepends of packaging/arch/PKGBUILD; and unless Build-Depends and the
+# checkdepends of packaging/arch/PKGBUILD, but those of the static program
+# (musl's) the quick start only; and unless Build-Depends and the
 # RPM and Arch Linux recipes ask for CMake MINIMUM_CMAKE (CMakeLists.txt's
 # cmake_minimum_required) or newer.
 # Run as: cmake -DSOURCE_DIR=... -DMINIMUM_CMAKE=... -P build_deps_test.cmake
@@ -23,7 +24,7 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "[ \t]+" ";" words "${line}")
   list(LENGTH words length)
   list(GET words 0 kind)
-  if(NOT length EQUAL 4 OR NOT kind MATCHES "^(tool|compiler|test)$")
+  if(NOT length EQUAL 4 OR NOT kind MATCHES "^(tool|compiler|test|static)$")
     message(FATAL_ERROR "packaging/build-deps: '${line}' is not KIND DEBIAN RPM ARCH")
   endif()
   list(GET words 1 debian)
@@ -92,6 +93,21 @@ endforeach()
 foreach(debian kind IN ZIP_LISTS debianNames kinds)
   set(rpm ${rpmName_${debian}})
   set(arch ${archName_${debian}})
+  if(kind STREQUAL "static")
+    # The musl program's: the quick start only.
+    if(NOT rpm STREQUAL "-" OR NOT arch STREQUAL "-")
+      problem("packaging/build-deps: ${debian}, for the static program only, has an RPM or Arch Linux name")
+    endif()
+    if(DEFINED buildDepends_${debian} OR debian IN_LIST testDepends)
+      problem("debian/ names ${debian}, which only the static program needs, not the .deb")
+    endif()
+    foreach(entry ${debian} clang lld libc++ musl)
+      if(DEFINED makedepends_${entry} OR DEFINED checkdepends_${entry})
+        problem("packaging/arch/PKGBUILD names ${entry}, which only the static program needs")
+      endif()
+    endforeach()
+    continue()
+  endif()
   if(kind STREQUAL "tool" AND NOT DEFINED makedepends_${arch})
     problem("packaging/arch/PKGBUILD's makedepends lacks ${arch}")
   elseif(kind STREQUAL "test" AND NOT DEFINED checkdepends_${arch})
