@@ -89,10 +89,9 @@ make_layer() {
     rm "$new/.done"
     mount_kernel "$new"
     mount --bind "$CI_CACHE/archives" "$new/var/cache/apt/archives"
-    # A package named with its architecture (musl-dev:arm64) adds that
-    # architecture to dpkg's first.
+    # A package NAME:ARCH is another architecture's: dpkg is told of it first.
     chroot "$new" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-      bash -c 'for package; do [[ $package != *:* ]] || dpkg --add-architecture "${package##*:}"; done &&
+      bash -c 'for package; do [[ $package != *:* ]] || dpkg --add-architecture "${package#*:}"; done &&
         apt-get update -qq && apt-get install -y -qq "$@" >/dev/null' _ "$@" ||
       { unmount_all "$new"; fail "installing $* into a root"; }
     unmount_all "$new"

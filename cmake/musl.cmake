@@ -3,18 +3,24 @@
 # and musl's (Debian's musl-dev, in /usr/include/MUSL), lld links musl's
 # start-up code and libc.a (in /usr/lib/MUSL), MUSL being the row's musl
 # triplet, and no C++ library: the program calls none. The result is the
-# static program a release ships: static-pie where musl has its start-up code
-# for that (rcrt1.o), static elsewhere. FILELEN_ARCH is the cache variable's
-# or else the environment's, and otherwise the machine's own (dpkg's, so that
-# a 32-bit root on a 64-bit kernel builds for i386). Another architecture's
-# program runs under qemu-QEMU-static (CMAKE_CROSSCOMPILING_EMULATOR).
-#   cmake --workflow --preset release                 # build/release/filelen, this machine's
+# static program a release ships, linked as the row's link column says
+# (static-pie, which needs musl's rcrt1.o, or static). FILELEN_ARCH is the
+# cache variable's or else the environment's, and otherwise the machine's own
+# (dpkg's, so that a 32-bit root on a 64-bit kernel builds for i386). Another
+# architecture's program runs under qemu-QEMU-static
+# (CMAKE_CROSSCOMPILING_EMULATOR). To build ARCH's static program:
+#   cmake --workflow --preset release   # build/release/filelen, this machine's
 #   FILELEN_ARCH=armhf cmake --preset release -B build/release-armhf && cmake --build build/release-armhf
 # (the release preset names this file; --toolchain cmake/musl.cmake gives it
-# to any other). Needs clang, lld, libc++'s headers (libc++-dev) and
-# musl-dev:ARCH, which brings the GNU cross compiler gcc-TRIPLET, whose
-# libgcc.a (C-library-neutral) gives what the processor lacks: 64-bit
-# division on the 32-bit ones, say.
+# to any other build). Needs clang, lld, libc++'s headers (libc++-dev) and
+# musl-dev:ARCH, which brings the GNU cross compiler gcc-TRIPLET: its
+# libgcc.a (C-library-neutral) gives what the processor lacks (64-bit
+# division on the 32-bit ones, say), and its binutils' linker links where
+# lld does not know the processor (s390x before lld 18).
+# As a script (cmake -DFILELEN_ARCH=ARCH -P cmake/musl.cmake) it only checks
+# that this machine has what it needs, failing with what it lacks: the test
+# build asks it before building its musl program.
+cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/architectures.cmake)
 if(NOT FILELEN_ARCH)
   set(FILELEN_ARCH "$ENV{FILELEN_ARCH}")
@@ -101,10 +107,21 @@ if(failed OR NOT EXISTS "${libgcc}")
                       "gcc-${filelen_musl_triplet} (musl-dev:${FILELEN_ARCH} depends on it)")
 endif()
 
+# lld, where it knows the processor (an empty program links); else (lld 14
+# and s390x, which lld has from version 18) the GNU linker of the cross
+# compiler's binutils-TRIPLET.
+execute_process(COMMAND clang --target=${filelen_musl_musl} -fuse-ld=lld -nostdlib -x c /dev/null -o /dev/null
+                RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+if(failed)
+  set(linker --ld-path=/usr/bin/${filelen_musl_triplet}-ld)
+else()
+  set(linker -fuse-ld=lld)
+endif()
+
 # Musl's start-up objects around the program's, then libc.a and the builtins,
 # in every program linked (CMake's own checks too); the flags of compiling
 # (the headers) unused there, unsaid.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Qunused-arguments -fuse-ld=lld -nostdlib ${link}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Qunused-arguments ${linker} -nostdlib ${link}")
 foreach(lang C CXX)
   set(CMAKE_${lang}_LINK_EXECUTABLE
       "<CMAKE_${lang}_COMPILER> <FLAGS> <CMAKE_${lang}_LINK_FLAGS> <LINK_FLAGS> ${start} ${musl_lib}/crti.o "

@@ -85,7 +85,7 @@ Traced runTraced(const std::string &dir, const std::vector<std::string> &args,
                  std::optional<unsigned long> dataKiB = std::nullopt) {
   const std::string log = dir + "/strace.log";
   std::vector<std::string> command = {
-      "-o", log, "-xx", "-s", "65536", "-e", "trace=openat,read,writev,poll,close"};
+      "-o", log, "-xx", "-s", "65536", "-e", "trace=open,openat,read,writev,poll,close"};
   for (const std::string &inject : injects)
     command.insert(command.end(), {"-e", "inject=" + inject});
   if (dataKiB)
@@ -99,13 +99,17 @@ Traced runTraced(const std::string &dir, const std::vector<std::string> &args,
   return traced;
 }
 
+/// A call's name, but "open" for either system call that the C library's
+/// open(2) makes: openat (glibc) or, where the processor has it, open (musl).
+std::string callName(const Call &call) { return call.name == "openat" ? "open" : call.name; }
+
 /// The calls on the file opened at `path` (its open, its reads, its close),
 /// the writes to standard output and the waits for it.
 std::vector<const Call *> programCalls(const std::vector<Call> &calls, const std::string &path) {
   std::vector<const Call *> selected;
   std::string fd;
   for (const Call &call : calls) {
-    if (call.name == "openat" && call.bytes == path) {
+    if (callName(call) == "open" && call.bytes == path) {
       selected.push_back(&call);
       fd = call.result.substr(0, call.result.find(' '));
     } else if ((call.name == "read" || call.name == "close") && !fd.empty() && call.fd == fd) {
@@ -124,25 +128,33 @@ std::vector<const Call *> programCalls(const std::vector<Call> &calls, const std
 std::vector<std::string> names(const std::vector<const Call *> &calls) {
   std::vector<std::string> result;
   for (const Call *call : calls)
-    result.push_back(call->name);
+    result.push_back(callName(*call));
   return result;
 }
 
-/// The place of the `nth` call of the program's that is named `name`, among
-/// all calls of that name in the process, as strace's `when=` counts them.
-std::string whenProgramCall(const std::vector<Call> &calls, const std::string &path,
-                            const std::string &name, int nth) {
+/// The strace option (without its "inject=") that makes the `nth` call of
+/// the program's named `name` (as `callName` names it) do what `what` says
+/// ("error=EIO", say): that call's own system call, and its place among all
+/// calls of it in the process, as strace's `when=` counts them.
+std::string injectAt(const std::vector<Call> &calls, const std::string &path,
+                     const std::string &name, int nth, const std::string &what) {
   std::vector<const Call *> own = programCalls(calls, path);
-  int seen = 0, place = 0;
-  for (const Call &call : calls) {
-    if (call.name != name)
-      continue;
-    ++place;
-    if (std::find(own.begin(), own.end(), &call) != own.end() && ++seen == nth)
-      return std::to_string(place);
+  int seen = 0;
+  const Call *wanted = nullptr;
+  for (const Call *call : own)
+    if (callName(*call) == name && ++seen == nth) {
+      wanted = call;
+      break;
+    }
+  if (wanted == nullptr) {
+    ADD_FAILURE() << "no " << name << " number " << nth;
+    return name + ":" + what + ":when=0";
   }
-  ADD_FAILURE() << "no " << name << " number " << nth;
-  return "0";
+  int place = 0;
+  for (const Call &call : calls)
+    if (call.name == wanted->name && (++place, &call == wanted))
+      break;
+  return wanted->name + ":" + what + ":when=" + std::to_string(place);
 }
 
 class FaultInjectionTest : public testing::Test {
@@ -162,20 +174,19 @@ protected:
 };
 
 TEST_F(FaultInjectionTest, FailedReadEndsTheRunAndClosesTheFile) {
-  const std::string eio = std::strerror(EIO);
+  const std::string eio = programDescription(EIO);
   struct Case {
     std::string path;
     int failing; // which of the file's reads fails
     std::vector<std::string> calls;
   } cases[] = {
-      {"f300", 1, {"openat", "read", "close", "writev"}},
-      {"f3MiB", 3, {"openat", "read", "read", "read", "close", "writev"}},
+      {"f300", 1, {"open", "read", "close", "writev"}},
+      {"f3MiB", 3, {"open", "read", "read", "read", "close", "writev"}},
   };
   for (const Case &c : cases) {
     Traced plain = runTraced(dir.path().string(), {c.path});
-    Traced traced = runTraced(
-        dir.path().string(), {c.path},
-        {"read:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "read", c.failing)});
+    Traced traced = runTraced(dir.path().string(), {c.path},
+                              {injectAt(plain.calls, c.path, "read", c.failing, "error=EIO")});
     EXPECT_TRUE(gives(traced.outcome, {readFailureLine(c.path, eio)})) << c.path;
     EXPECT_EQ(names(programCalls(traced.calls, c.path)), c.calls) << c.path;
   }
@@ -188,7 +199,7 @@ TEST_F(FaultInjectionTest, InterruptedCallsAreMadeAgain) {
     // full non-blocking pipe does), which makes the program wait in poll.
     bool outputFull;
   } cases[] = {
-      {"openat", false},
+      {"open", false},
       {"read", false},
       {"writev", false},
       {"poll", true},
@@ -198,12 +209,10 @@ TEST_F(FaultInjectionTest, InterruptedCallsAreMadeAgain) {
     std::vector<std::string> injects;
     if (c.outputFull) {
       Traced first = runTraced(path, {"f300"});
-      injects.push_back("writev:error=EAGAIN:when=" +
-                        whenProgramCall(first.calls, "f300", "writev", 1));
+      injects.push_back(injectAt(first.calls, "f300", "writev", 1, "error=EAGAIN"));
     }
     Traced plain = runTraced(path, {"f300"}, injects);
-    injects.push_back(c.name +
-                      ":error=EINTR:when=" + whenProgramCall(plain.calls, "f300", c.name, 1));
+    injects.push_back(injectAt(plain.calls, "f300", c.name, 1, "error=EINTR"));
     Traced traced = runTraced(path, {"f300"}, injects);
     EXPECT_TRUE(gives(traced.outcome, {"300\n"})) << c.name;
     // The same calls, with the interrupted one made once more.
@@ -219,15 +228,14 @@ TEST_F(FaultInjectionTest, WritesOfOneByteAtATimeMakeWholeLines) {
     std::string out;
   } cases[] = {
       {"f300", "300\n"},
-      {"missing", openFailureLines("missing", std::strerror(ENOENT))},
+      {"missing", openFailureLines("missing", programDescription(ENOENT))},
   };
   for (const Case &c : cases) {
     Traced plain = runTraced(dir.path().string(), {c.path});
     // Every write from the first on reports one byte written, and writes
     // nothing: the first byte of each shows what the program handed over.
-    Traced traced = runTraced(
-        dir.path().string(), {c.path},
-        {"writev:retval=1:when=" + whenProgramCall(plain.calls, c.path, "writev", 1) + "+"});
+    Traced traced = runTraced(dir.path().string(), {c.path},
+                              {injectAt(plain.calls, c.path, "writev", 1, "retval=1") + "+"});
     std::string handedOver;
     for (const Call *call : programCalls(traced.calls, c.path))
       if (call->name == "writev")
@@ -245,8 +253,8 @@ TEST_F(FaultInjectionTest, FileIsFetchedInChunks) {
   Traced traced = runTraced(dir.path().string(), {"f1MiB"});
   EXPECT_TRUE(gives(traced.outcome, {std::to_string(1 << 20) + "\n"}));
   // Eight full chunks, then the read at the end.
-  const std::vector<std::string> calls = {"openat", "read", "read", "read", "read",  "read",
-                                          "read",   "read", "read", "read", "close", "writev"};
+  const std::vector<std::string> calls = {"open", "read", "read", "read", "read",  "read",
+                                          "read", "read", "read", "read", "close", "writev"};
   EXPECT_EQ(names(programCalls(traced.calls, "f1MiB")), calls);
 }
 
@@ -279,13 +287,12 @@ TEST_F(FaultInjectionTest, FailedCloseChangesNothing) {
   } cases[] = {
       {"f300", "300\n"},
       {"f3MiB", std::to_string(3 << 20) + "\n"},
-      {".", readFailureLine(".", std::strerror(EISDIR))},
+      {".", readFailureLine(".", programDescription(EISDIR))},
   };
   for (const Case &c : cases) {
     Traced plain = runTraced(dir.path().string(), {c.path});
-    Traced traced =
-        runTraced(dir.path().string(), {c.path},
-                  {"close:error=EIO:when=" + whenProgramCall(plain.calls, c.path, "close", 1)});
+    Traced traced = runTraced(dir.path().string(), {c.path},
+                              {injectAt(plain.calls, c.path, "close", 1, "error=EIO")});
     EXPECT_TRUE(gives(traced.outcome, {c.out})) << c.path;
     EXPECT_EQ(names(programCalls(traced.calls, c.path)), names(programCalls(plain.calls, c.path)))
         << c.path;

@@ -34,7 +34,7 @@ TEST(MainPosixTest, SpecialFiles) {
   } cases[] = {
       {"/dev/null", "0\n"},
       {"/proc/version", lengthByStream("/proc/version") + "\n"}, // stat says 0 bytes
-      {"/proc/self/mem", readFailureLine("/proc/self/mem", std::strerror(EIO))},
+      {"/proc/self/mem", readFailureLine("/proc/self/mem", programDescription(EIO))},
   };
   for (const Case &c : cases) {
     EXPECT_TRUE(gives(runProgram(programPath(), {c.path}, "/"), {c.out})) << c.path;
@@ -178,7 +178,7 @@ std::vector<Invocation> runsOfEveryOutcome(const ScratchDir &dir) {
       {{"f3MiB"}, std::to_string(3 << 20) + "\n"},
       {{"missing"}, openFailureLines("missing", describe(SystemFailure::notFound))},
       {{"."}, readFailureLine(".", describe(SystemFailure::isDirectory))},
-      {{longName}, openFailureLines(longName, std::strerror(ENAMETOOLONG))},
+      {{longName}, openFailureLines(longName, programDescription(ENAMETOOLONG))},
   };
 }
 
@@ -238,7 +238,7 @@ TEST(MainPosixTest, FailureLinesOfManyPiecesArriveWhole) {
     for (std::size_t pieces : manyPieceCounts) {
       const PathOfPieces path = pathOfPieces(pieces);
       PosixOutcome outcome = runProgram(programPath(), {path.path}, dir.path().string(), output.to);
-      EXPECT_TRUE(gives(outcome, {openFailureLines(path.shown, std::strerror(ENAMETOOLONG))}))
+      EXPECT_TRUE(gives(outcome, {openFailureLines(path.shown, programDescription(ENAMETOOLONG))}))
           << output.name << ", " << pieces << " pieces";
     }
   }
@@ -313,7 +313,7 @@ TEST(MainPosixTest, NoMemoryLimitEndsARunWithAFailure) {
   // each run prints as much of its lines as it can and ends quietly.
   ScratchDir dir;
   const std::string name(100000, 'n');
-  const std::string full = openFailureLines(name, std::strerror(ENAMETOOLONG));
+  const std::string full = openFailureLines(name, programDescription(ENAMETOOLONG));
   const unsigned long least =
       smallestWorkingLimitKiB(&ChildLimits::addressSpaceKiB) + argumentsKiB({name});
   int whole = 0;

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <link.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -416,18 +418,44 @@ std::string describe(SystemFailure failure) {
   switch (failure) {
   case SystemFailure::notFound:
   case SystemFailure::emptyPath:
-    return std::strerror(ENOENT);
+    return programDescription(ENOENT);
   case SystemFailure::notDirectory:
-    return std::strerror(ENOTDIR);
+    return programDescription(ENOTDIR);
   case SystemFailure::isDirectory:
-    return std::strerror(EISDIR);
+    return programDescription(EISDIR);
   }
   return {};
 }
 
+namespace {
+// A path the build compiled in, unless the test's environment (set by the
+// test's properties, as for end_to_end_tests_musl) names another.
+std::string builtOrGiven(const char *variable, const char *built) {
+  const char *given = std::getenv(variable);
+  return std::filesystem::absolute(given != nullptr && *given != '\0' ? given : built).string();
+}
+} // namespace
+
 const std::string &programPath() {
-  static const std::string path = std::filesystem::absolute(FILELEN_PROGRAM).string();
+  static const std::string path = builtOrGiven("FILELEN_PROGRAM", FILELEN_PROGRAM);
   return path;
+}
+
+std::string programDescription(int code) {
+  static std::map<int, std::string> known;
+  static const std::string errorTexts = builtOrGiven("FILELEN_ERROR_TEXTS", FILELEN_ERROR_TEXTS);
+  auto found = known.find(code);
+  if (found != known.end())
+    return found->second;
+  Outcome outcome = runProgram(errorTexts, {std::to_string(code)}, "/");
+  std::string text = outcome.out;
+  if (outcome.status != 0 || !outcome.err.empty() || text.size() < 2 || text.back() != '\n') {
+    ADD_FAILURE() << errorTexts << " " << code << " gave status " << outcome.status << ", \""
+                  << outcome.out << "\" and \"" << outcome.err << "\"";
+    return {};
+  }
+  text.pop_back();
+  return known.emplace(code, text).first->second;
 }
 
 const std::string &staticProgramPath() {

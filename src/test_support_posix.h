@@ -26,9 +26,19 @@ inline constexpr const char *childSearchPath = "/usr/bin:/bin";
 const std::vector<std::string> &childEnvironment();
 
 /// The program linked static and position-independent, as the release links
-/// it, built beside the tests; empty where the build cannot link it so (with
-/// the sanitizers, say) or tests another program.
+/// it (against musl, where the machine has it for the architecture; else
+/// with the build's own C library), built beside the tests; empty where the
+/// build cannot link it so (with the sanitizers, say) or tests another
+/// program.
 const std::string &staticProgramPath();
+
+/// The description of the error number `code` in the words of the C library
+/// of the program under test, which may not be the tests' own (musl's words
+/// differ from glibc's): what error_texts, built as that program is, prints
+/// for it, run as the program is (through `emulator()`). Tests that run the
+/// program take a failure's description from here; tests that call the code
+/// in this process take their own C library's.
+std::string programDescription(int code);
 
 /// A new pseudo-terminal whose terminal end this process can open: the
 /// descriptor of its controlling end (-1 when there is none) and the
