@@ -35,6 +35,9 @@ if(failed)
   return()
 endif()
 
+# Configured with the release's settings alone: flags for the system's
+# compiler and C library in the environment (a distribution's CXXFLAGS, say)
+# are not the release's, nor meant for clang and musl.
 include(ExternalProject)
 set(dir ${CMAKE_BINARY_DIR}/musl)
 ExternalProject_Add(
@@ -42,9 +45,12 @@ ExternalProject_Add(
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${dir}
   PREFIX ${CMAKE_BINARY_DIR}/musl-project
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/musl.cmake -DFILELEN_ARCH=${target_debian}
-             -DCMAKE_BUILD_TYPE=Release -DFILELEN_STATIC=ON -DFILELEN_TESTS=OFF -DFILELEN_ERROR_TEXTS=ON
-             -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
+  CONFIGURE_COMMAND
+    ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS
+    ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -G ${CMAKE_GENERATOR}
+    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/musl.cmake -DFILELEN_ARCH=${target_debian}
+    -DCMAKE_BUILD_TYPE=Release -DFILELEN_STATIC=ON -DFILELEN_TESTS=OFF -DFILELEN_ERROR_TEXTS=ON
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${dir} --target filelen error_texts
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${dir}/filelen ${dir}/error_texts
