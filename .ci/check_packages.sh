@@ -67,6 +67,7 @@ check_static_program() {
   else
     file -L "$program" | grep -q 'statically linked' || fail "$tgz's program is not static"
   fi
+  file -L "$program" | grep -q ', stripped$' || fail "$tgz's program is not stripped"
   # Nothing for a loader: no program interpreter, no library needed. Read
   # once: grep -q ends a pipe early, which pipefail counts as a failure.
   headers=$(readelf -W -l -d "$program")
@@ -92,7 +93,7 @@ check_static_program() {
     [ "$("${run[@]}" "$program" "$sparse")" = "$size" ] ||
       fail "$tgz's program does not measure a file of $size bytes right"
   done
-  echo "$tgz: $arch_link musl program, for $arch_machine, no interpreter nor library, without a C++ runtime;" \
+  echo "$tgz: $arch_link musl program, for $arch_machine, stripped, no interpreter nor library, without a C++ runtime;" \
     "measures README.md and sparse files of 2^31 and 2^32 + 300 bytes"
   rm -rf "$dir"
 }
