@@ -49,35 +49,51 @@ check_program() {
 }
 
 # Checks the .tar.gz $1 of the Debian architecture $2: the files it holds, its
-# program (see check_program) linked as the row says (static-pie or static),
-# and measuring sparse files at 2^31 and past 2^32 bytes right.
+# program (see check_program) linked as the row says (static-pie or static)
+# against musl, and measuring sparse files at 2^31 and past 2^32 bytes right.
 check_static_program() {
-  local tgz=$1 run dir size sparse
+  local tgz=$1 run dir size sparse program headers
   package_check_setup "$2"
+  # Under qemu-user without -L: a program that wanted the architecture's
+  # loader or libraries would not find them.
+  run=("${run[@]:0:1}")
   mkdir "$dir/tgz"
   tar -xzf "$tgz" -C "$dir/tgz" --strip-components=1
   holds_files_of tgz "$dir/tgz" "$tgz"
   check_program "$dir/tgz"
+  program=$dir/tgz/bin/filelen
   if [ "$arch_link" = static-pie ]; then
-    file -L "$dir/tgz/bin/filelen" | grep -q 'static-pie linked' || fail "$tgz's program is not static-pie"
+    file -L "$program" | grep -q 'static-pie linked' || fail "$tgz's program is not static-pie"
   else
-    file -L "$dir/tgz/bin/filelen" | grep -q 'statically linked' || fail "$tgz's program is not static"
+    file -L "$program" | grep -q 'statically linked' || fail "$tgz's program is not static"
   fi
+  file -L "$program" | grep -q ', stripped$' || fail "$tgz's program is not stripped"
+  # Nothing for a loader: no program interpreter, no library needed. Read
+  # once: grep -q ends a pipe early, which pipefail counts as a failure.
+  headers=$(readelf -W -l -d "$program")
+  ! grep -qE '^ +INTERP ' <<<"$headers" || fail "$tgz's program names a program interpreter"
+  ! grep -q '(NEEDED)' <<<"$headers" || fail "$tgz's program needs a shared library"
+  # musl's C library, not glibc's: none of the version and tunable names
+  # that glibc's start-up carries (GLIBC_TUNABLES, GLIBC_PRIVATE, ...), and
+  # musl's text for an error number it has no text for.
+  ! grep -qa 'GLIBC_' "$program" || fail "$tgz's program links glibc, not musl"
+  grep -qa 'No error information' "$program" || fail "$tgz's program holds no musl C library"
   # The program throws nothing and uses no memory from the heap on its way:
-  # the C++ runtime's exception handling, whose terminate handler carries
-  # this text, would only be carried and relocated at every start.
-  if grep -q 'terminate called' "$dir/tgz/bin/filelen"; then
-    fail "$tgz's program links the C++ runtime's exception handling, which nothing it does uses"
+  # a C++ runtime's exception handling (libstdc++'s terminate handler
+  # carries the first text, libc++abi's messages the second) would only be
+  # carried and relocated at every start.
+  if grep -qaE 'terminate called|libc\+\+abi' "$program"; then
+    fail "$tgz's program links a C++ runtime's exception handling, which nothing it does uses"
   fi
   # Where a count or an offset of 32 bits would go wrong.
   sparse=$dir/sparse
   for size in $((1 << 31)) $(((1 << 32) + 300)); do
     truncate -s "$size" "$sparse" 2>/dev/null ||
       { echo "skipped: measuring a sparse file of $size bytes (the file system holds none)"; break; }
-    [ "$("${run[@]}" "$dir/tgz/bin/filelen" "$sparse")" = "$size" ] ||
+    [ "$("${run[@]}" "$program" "$sparse")" = "$size" ] ||
       fail "$tgz's program does not measure a file of $size bytes right"
   done
-  echo "$tgz: $arch_link, for $arch_machine, without the C++ runtime's exception handling;" \
+  echo "$tgz: $arch_link musl program, for $arch_machine, stripped, no interpreter nor library, without a C++ runtime;" \
     "measures README.md and sparse files of 2^31 and 2^32 + 300 bytes"
   rm -rf "$dir"
 }

@@ -4,7 +4,7 @@
 # debian/control's Build-Depends, debian/tests/control's Depends, the
 # BuildRequires of packaging/filelen.spec, and the makedepends and
 # checkdepends of packaging/arch/PKGBUILD, but those of the static program
-# (musl's) the quick start only; and unless Build-Depends and the
+# (musl's) the quick start and the RPM recipe only; and unless Build-Depends and the
 # RPM and Arch Linux recipes ask for CMake MINIMUM_CMAKE (CMakeLists.txt's
 # cmake_minimum_required) or newer.
 # Run as: cmake -DSOURCE_DIR=... -DMINIMUM_CMAKE=... -P build_deps_test.cmake
@@ -94,9 +94,11 @@ foreach(debian kind IN ZIP_LISTS debianNames kinds)
   set(rpm ${rpmName_${debian}})
   set(arch ${archName_${debian}})
   if(kind STREQUAL "static")
-    # The musl program's: the quick start only.
-    if(NOT rpm STREQUAL "-" OR NOT arch STREQUAL "-")
-      problem("packaging/build-deps: ${debian}, for the static program only, has an RPM or Arch Linux name")
+    # The musl program's: the quick start's, and the RPM's, which ships it.
+    if(rpm STREQUAL "-" OR NOT arch STREQUAL "-")
+      problem("packaging/build-deps: ${debian}, for the static program only, needs an RPM name and no Arch Linux one")
+    elseif(NOT DEFINED buildRequires_${rpm} OR buildRequires_${rpm})
+      problem("packaging/filelen.spec lacks BuildRequires: ${rpm} for every build (the static program)")
     endif()
     if(DEFINED buildDepends_${debian} OR debian IN_LIST testDepends)
       problem("debian/ names ${debian}, which only the static program needs, not the .deb")

@@ -55,6 +55,14 @@ if(NOT FILELEN_ARCH STREQUAL machine)
   endif()
 endif()
 
+# The install's --strip with the binutils of the architecture's GNU cross
+# compiler (binutils-TRIPLET, which gcc-TRIPLET brings): the machine's own
+# strip leaves another architecture's program as it was, and llvm-strip is
+# not among clang's packages.
+if(EXISTS /usr/bin/${filelen_musl_triplet}-strip)
+  set(CMAKE_STRIP /usr/bin/${filelen_musl_triplet}-strip)
+endif()
+
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${filelen_musl_musl})
