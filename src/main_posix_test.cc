@@ -124,14 +124,10 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
   // A session leader without a controlling terminal gets the first terminal
   // it opens, unless the open says otherwise.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   // Under an emulator its process is the program's: the same session and terminal.
   pid_t pid = -1;
-  int spawned = spawnProgram(&pid, programPath(), {terminal}, &actions, &attr);
+  int spawned = spawnProgram(&pid, programPath(), {terminal}, &actions, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
   ASSERT_EQ(spawned, 0) << std::strerror(spawned);
   // A program that waits for more after the end of input is killed, and fails.
   ChildWatch watch(pid);
