@@ -14,7 +14,7 @@ fileLen(const char *filename) {
     return {0, std::move(err)};
   }
   // On a cache line's start, so that no wide store of a block's copy is split
-  // across two lines: a few percent of a cached file's whole count.
+  // across two lines, which slows a cached file's count (bench/README.md).
   alignas(64) char dataBlock[blockSize];
   std::int64_t totalCount = 0;
   for (;;) {

@@ -103,8 +103,8 @@ program=$root/usr/bin/filelen
 [ "$("$program" README.md)" = "$(wc -c <README.md)" ] ||
   fail "$package: the program does not measure README.md right"
 # The notice where the tests hold it, with the failure line of the open.
-notice=$(sed -n 's/^inline const std::string openFailureNotice = "\(.*\)\\n";$/\1/p' src/test_support.h)
-[ -n "$notice" ] || fail "no openFailureNotice in src/test_support.h"
+notice=$(cmake -DSOURCE_DIR=. -DTEXT=openFailureNotice -P cmake/program_texts.cmake) ||
+  fail "no openFailureNotice in src/test_support.h"
 status=0
 said=$("$program" "$work/missing" 2>"$work/missing.err") || status=$?
 if [ "$said" != "$notice"$'\n'"open $work/missing: No such file or directory" ] || [ "$status" != 0 ] ||
