@@ -194,8 +194,8 @@ template <class Holds> std::uint64_t signalBits(Holds &&holds) {
 /// ignores or blocks, and `limits` set: set in the child itself between fork
 /// and exec, they bind the program and nothing that starts it. The child
 /// makes only async-signal-safe calls, on what was made before the fork, and
-/// reports through a pipe (`readReport`). Returns the child, or the error
-/// number of the pipe or the fork that failed.
+/// reports through a pipe (`readReport`). Returns 0 and the child in
+/// `forked`, or the error number of the pipe or the fork that failed.
 int startChild(ForkedChild *forked, const ChildCommand &command, const std::string &dir,
                const std::array<int, 3> &streams, const std::vector<ResourceLimit> &limits) {
   int report[2] = {-1, -1};
