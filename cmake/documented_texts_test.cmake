@@ -3,8 +3,9 @@
 # outcomes (the lines in order, failures first, then the count) and in their
 # examples, where every line the program prints must be a count, one of its
 # whole lines, or a failure form. The tests' lines are read where the tests
-# hold them, src/test_support.h: the whole lines, and the failure forms
-# ("WORD PATH: REASON") from the helpers that build them as "WORD " + path + ": ".
+# hold them, src/test_support.h, by program_texts.cmake: the whole lines, and
+# the failure forms ("WORD PATH: REASON") from the helpers that build them as
+# "WORD " + path + ": ".
 # Run as: cmake -DSOURCE_DIR=... -P documented_texts_test.cmake
 
 cmake_policy(VERSION 3.25)
@@ -33,40 +34,11 @@ function(shown text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The tests' whole lines, without their line feed: the C++ string literals
-# (adjacent ones joined) that src/test_support.h defines them as.
-file(READ ${SOURCE_DIR}/src/test_support.h support)
-set(wholeLines "")
-foreach(name missingArgumentLine openFailureNotice)
-  if(NOT support MATCHES "std::string ${name} =([^;]*);")
-    message(FATAL_ERROR "src/test_support.h defines no std::string ${name} = \"...\"")
-  endif()
-  string(REGEX MATCHALL "\"([^\"\\\\]|\\\\.)*\"" pieces "${CMAKE_MATCH_1}")
-  set(value "")
-  foreach(piece IN LISTS pieces)
-    string(REGEX REPLACE "^\"(.*)\"$" "\\1" piece "${piece}")
-    string(APPEND value "${piece}")
-  endforeach()
-  if(NOT value MATCHES "^(([^\\\\]|\\\\[\"'])*)\\\\n$")
-    message(FATAL_ERROR "src/test_support.h's ${name} is \"${value}\", not one line ended by \\n")
-  endif()
-  string(REGEX REPLACE "\\\\([\"'])" "\\1" ${name} "${CMAKE_MATCH_1}")
-  list(APPEND wholeLines "${${name}}")
-endforeach()
-
-# The words of the failure forms: those the tests' helpers in
-# src/test_support.h put before a path and ": ".
-string(REGEX MATCHALL "\"[a-z]+ \" \\+ [A-Za-z_.]+ \\+ \": \"" forms "${support}")
-set(formWords "")
-foreach(form IN LISTS forms)
-  string(REGEX MATCH "^\"([a-z]+) " form "${form}")
-  list(APPEND formWords ${CMAKE_MATCH_1})
-endforeach()
-list(REMOVE_DUPLICATES formWords)
-list(SORT formWords)
-if(NOT formWords)
-  message(FATAL_ERROR "src/test_support.h builds no failure as \"WORD \" + path + \": \"")
-endif()
+# The tests' whole lines, without their line feed, and the words of the
+# failure forms, where the tests hold them.
+include(${CMAKE_CURRENT_LIST_DIR}/program_texts.cmake)
+program_texts(${SOURCE_DIR})
+set(wholeLines "${missingArgumentLine}" "${openFailureNotice}")
 list(JOIN formWords "|" formWordPattern)
 set(formPattern "^(${formWordPattern}) .+: .+$")
 

@@ -105,7 +105,7 @@ endif()
 add_test(NAME msi
          COMMAND ${FILELEN_ENV} -i ${FILELEN_WINE_ENVIRONMENT} bash ${CMAKE_SOURCE_DIR}/windows/msi_test.sh
                  ${WINE} ${msi} ${PROJECT_VERSION} ${msi_dir}/installed ${older_msi} ${older_version}
-                 ${msi_dir}/prefixes)
+                 ${msi_dir}/prefixes ${CMAKE_COMMAND})
 set_tests_properties(msi PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] msi")
 
 # What the program asks of the system where Wine does not act on it.

@@ -1,6 +1,6 @@
 // The quoting of paths in failure lines: one line of valid UTF-8 without a
-// control character, the path itself when it needs no quotes, and always
-// read back to exactly the path's bytes.
+// control character, a bidirectional control or a separator, the path itself
+// when it needs no quotes, and always read back to exactly the path's bytes.
 
 #include "fuzz_check.h"
 #include "quote.h"
@@ -31,16 +31,16 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
-/// True when `text` holds a C0 control, DEL or a C1 control.
-bool hasControl(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F)
+/// True when `text`, valid UTF-8, holds a C0 control, DEL, a C1 control, a
+/// bidirectional control (U+202A to U+202E, U+2066 to U+2069) or a line or
+/// paragraph separator (U+2028, U+2029), found by their code points.
+bool hasUnsafe(std::string_view text) {
+  std::u16string units;
+  fromWtf8(text, units);
+  for (char16_t unit : units)
+    if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0) || (unit >= 0x2028 && unit <= 0x202E) ||
+        (unit >= 0x2066 && unit <= 0x2069))
       return true;
-    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[i + 1]) < 0xA0)
-      return true;
-  }
   return false;
 }
 
@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::string_view path(reinterpret_cast<const char *>(data), size);
   const std::string shown = quotedPath(path);
   FUZZ_CHECK(isUtf8(shown));
-  FUZZ_CHECK(!hasControl(shown));
+  FUZZ_CHECK(!hasUnsafe(shown)); // (valid UTF-8, as checked above)
   // As given exactly when nothing calls for quotes.
-  const bool plain = isUtf8(path) && !hasControl(path) && !path.starts_with('"');
+  const bool plain = isUtf8(path) && !hasUnsafe(path) && !path.starts_with('"');
   FUZZ_CHECK(plain == (shown == path));
   FUZZ_CHECK(readBack(shown) == std::string(path));
   return 0;

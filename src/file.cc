@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-// The chunk starts at a page boundary, where the system copies faster (by a
-// tenth of the whole time for a cached file).
+// The chunk starts at a page boundary, where the system copies faster, as a
+// cached file's count shows (bench/README.md has the measurements).
 File::File(std::intptr_t handle, const char *path, ReadAhead readAhead)
     : handle_(handle), path_(path) {
   if (readAhead == ReadAhead::chunk)

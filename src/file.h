@@ -1,8 +1,9 @@
 #pragma once
 
 // A file read in blocks, through a read-ahead: the bytes are fetched from the
-// system in large chunks and handed out from them. The whole class is in
-// file.cc; the system calls it makes are each system's own, behind os.h.
+// system in large chunks and handed out from them. `read`, the call of every
+// block, is here, to be inlined into its caller; the rest of the class is in
+// file.cc. The system calls it makes are each system's own, behind os.h.
 
 #include "error.h"
 

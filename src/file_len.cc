@@ -21,7 +21,7 @@ struct Progress {
 template <bool firstChunk>
 [[gnu::always_inline]] inline Expected<Progress> readBlocks(File &file, Progress progress) {
   // On a cache line's start, so that no wide store of a block's copy is split
-  // across two lines: a few percent of a cached file's whole count.
+  // across two lines, which slows a cached file's count (bench/README.md).
   alignas(64) char dataBlock[blockSize];
   for (;;) {
     auto [count, err] = file.read(dataBlock, sizeof dataBlock);

@@ -42,7 +42,7 @@ TEST(MainPosixTest, SpecialFiles) {
 }
 
 // A name may hold any byte but "/" and NUL. In the failure lines, one that
-// would break the line, act on a terminal or not be UTF-8 is shown quoted; the
+// would break the line, act on a terminal, reorder the line or not be UTF-8 is shown quoted; the
 // file itself is still opened by its name as given.
 TEST(MainPosixTest, NamesThatWouldBreakTheLineAreQuoted) {
   ScratchDir dir;
@@ -51,6 +51,7 @@ TEST(MainPosixTest, NamesThatWouldBreakTheLineAreQuoted) {
   writeFile(dir / "\x1B[1m", 6);
   writeFile(dir / "caf\xE9", 7);
   writeFile(dir / "\"q\"", 8);
+  writeFile(dir / "\xE2\x81\xA7rtl", 9);
   const std::string notFound = describe(SystemFailure::notFound);
   struct Case {
     std::string path;
@@ -65,6 +66,10 @@ TEST(MainPosixTest, NamesThatWouldBreakTheLineAreQuoted) {
        "1m",
        openFailureLines(R"("csi\2331m")", notFound)},
       {"nope\xE9", openFailureLines(R"("nope\351")", notFound)},
+      // A right-to-left override would turn the rest of the line around; a
+      // line separator would break it.
+      {"rlo\xE2\x80\xAEtxt.exe", openFailureLines(R"("rlo\342\200\256txt.exe")", notFound)},
+      {"ls\xE2\x80\xA8x", openFailureLines(R"("ls\342\200\250x")", notFound)},
       {"\"q", openFailureLines(R"("\"q")", notFound)},
       {"dir\t/x\\y", openFailureLines(R"("dir\t/x\\y")", notFound)},
       // Opened by the name as given, whatever it holds.
@@ -72,6 +77,7 @@ TEST(MainPosixTest, NamesThatWouldBreakTheLineAreQuoted) {
       {"\x1B[1m", "6\n"},
       {"caf\xE9", "7\n"},
       {"\"q\"", "8\n"},
+      {"\xE2\x81\xA7rtl", "9\n"},
   };
   for (const Case &c : cases) {
     EXPECT_TRUE(gives(runProgram(programPath(), {c.path}, dir.path().string()), {c.out}))
@@ -118,14 +124,10 @@ TEST(MainPosixTest, TerminalOpenedInANewSessionDoesNotBecomeItsControllingTermin
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
   // A session leader without a controlling terminal gets the first terminal
   // it opens, unless the open says otherwise.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   // Under an emulator its process is the program's: the same session and terminal.
   pid_t pid = -1;
-  int spawned = spawnProgram(&pid, programPath(), {terminal}, &actions, &attr);
+  int spawned = spawnProgram(&pid, programPath(), {terminal}, &actions, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
   ASSERT_EQ(spawned, 0) << std::strerror(spawned);
   // A program that waits for more after the end of input is killed, and fails.
   ChildWatch watch(pid);

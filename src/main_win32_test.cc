@@ -109,6 +109,7 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
   writeFile(dir / L"s\xFFFD.txt", 9); // what a lossy conversion of s<U+D800> finds
   writeFile(dir / L"\U0001F600.txt", 4);
   writeFile(dir / L"\x07FF\x0800.txt", 5); // the first three-byte character
+  writeFile(dir / L"\x202Ertl.txt", 10);   // a right-to-left override: opened as given
   struct Case {
     std::wstring arguments; // as they follow the program's quoted name
     std::string out;
@@ -131,6 +132,12 @@ TEST(MainWin32Test, ArgumentsArriveWhole) {
       {L" \"d\n42\n\"", invalidName(R"("d\n42\n")")},
       {L" \x1B[31mred", invalidName(R"("\033[31mred")")},
       {L" nel\x85", notFound(R"("nel\302\205")")},
+      // So are the bidirectional controls and separators, which Windows
+      // allows in names, each byte of their UTF-8 form in octal.
+      {L" rlo\x202Etxt.exe", notFound(R"("rlo\342\200\256txt.exe")")},
+      {L" \x2067rtl\x2069", notFound(R"("\342\201\247rtl\342\201\251")")},
+      {L" ps\x2029", notFound(R"("ps\342\200\251")")},
+      {L" \x202Ertl.txt", "10\n"},
       // A pair is one character, and is shown as UTF-8.
       {L" \U0001F600.txt", "4\n"},
       {L" \U0001F600", notFound("\xF0\x9F\x98\x80")},

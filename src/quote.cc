@@ -39,11 +39,21 @@ std::size_t characterLength(std::string_view text) {
   return length;
 }
 
-// A C1 control is U+0080 to U+009F, whose UTF-8 form is 0xC2 0x80 to 0xC2 0x9F.
-bool isControl(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  return lead < 0x20 || lead == 0x7F ||
-         (lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0);
+// A C1 control is U+0080 to U+009F, whose UTF-8 form is 0xC2 0x80 to 0xC2
+// 0x9F. The separators and the embeddings and overrides, U+2028 to U+202E,
+// are 0xE2 0x80 0xA8 to 0xE2 0x80 0xAE; the isolates, U+2066 to U+2069, are
+// 0xE2 0x81 0xA6 to 0xE2 0x81 0xA9.
+bool isUnsafe(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x20 || lead == 0x7F)
+    return true;
+  if (lead == 0xC2)
+    return byte(1) < 0xA0;
+  if (lead != 0xE2)
+    return false;
+  return (byte(1) == 0x80 && byte(2) >= 0xA8 && byte(2) <= 0xAE) ||
+         (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9);
 }
 
 bool needsQuotes(std::string_view path) {
@@ -51,7 +61,7 @@ bool needsQuotes(std::string_view path) {
     return true;
   for (std::string_view rest = path; !rest.empty();) {
     const std::size_t length = characterLength(rest);
-    if (length == 0 || isControl(rest))
+    if (length == 0 || isUnsafe(rest))
       return true;
     rest.remove_prefix(length);
   }
@@ -84,7 +94,7 @@ std::string_view escapeOf(std::string_view rest, std::size_t length) {
   const std::size_t which = length == 1 ? named.find(rest[0]) : std::string_view::npos;
   if (which != std::string_view::npos)
     return {escapes.data() + which * 2, 2};
-  if (length == 0 || isControl(rest))
+  if (length == 0 || isUnsafe(rest))
     return octal(rest[0]);
   return {};
 }

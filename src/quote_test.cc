@@ -17,7 +17,7 @@ TEST(QuoteTest, PathsThatNeedNoQuotesAreShownAsGiven) {
       "naïve ✓.txt",
       "\xF0\x9F\x98\x80",     // U+1F600, four bytes
       "\xC2\xA0",             // U+00A0, just past the C1 controls
-      "\xE2\x80\xAE",         // U+202E, a right-to-left override: not a control
+      "\xE2\x80\x8F",         // U+200F, a right-to-left mark: it reorders nothing
       "\xED\x9F\xBF",         // U+D7FF, just below the surrogates
       "\xEE\x80\x80",         // U+E000, just past them
       "\xF4\x8F\xBF\xBF",     // U+10FFFF, the last character
@@ -56,6 +56,14 @@ TEST(QuoteTest, ControlsInvalidBytesAndALeadingQuoteAreQuoted) {
        R"("\302\23331m")"},
       {"\xC2\x80", R"("\302\200")"},
       {"\xC2\x9F", R"("\302\237")"},
+      // A right-to-left override would show "gpj.exe" as "exe.jpg"; the
+      // bidirectional controls and separators are each byte in octal.
+      {"\xE2\x80\xAEgpj.exe", R"("\342\200\256gpj.exe")"},
+      {"a\xE2\x81\xA7"
+       "b\xE2\x81\xA9",
+       R"("a\342\201\247b\342\201\251")"},
+      {"line\xE2\x80\xA8two", R"("line\342\200\250two")"},
+      {"\xE2\x80\xA9\n", R"("\342\200\251\n")"},
       // A quote and a backslash in a quoted path are escaped.
       {"say \"hi\"\n", R"("say \"hi\"\n")"},
       {"C:\\dir\\\t", R"("C:\\dir\\\t")"},
@@ -131,11 +139,12 @@ std::string quotedInOctal(const std::string &before, const std::string &bytes,
 }
 
 // Every boundary of the UTF-8 forms, where a lead byte's range or the range
-// of the byte after it changes, and the characters beside it.
+// of the byte after it changes, and of the characters that are escaped, and
+// the characters beside each.
 TEST(QuoteTest, CharactersAtEveryBoundaryOfTheUtf8Forms) {
   struct Case {
     char32_t c;
-    bool valid; // shown as it is; else each byte in octal
+    bool plain; // shown as it is; else each byte in octal
   } cases[] = {
       // One byte to two; the C1 controls (C2 80 to C2 9F).
       {0x7E, true},
@@ -152,6 +161,19 @@ TEST(QuoteTest, CharactersAtEveryBoundaryOfTheUtf8Forms) {
       // Devanagari, Thai (E0 A4, E0 B8), and the leads E1 to EC.
       {0x905, true},
       {0xE01, true},
+      // The separators, the bidirectional embeddings and overrides (U+2028 to
+      // U+202E) and isolates (U+2066 to U+2069), and the characters beside them.
+      {0x2027, true},
+      {0x2028, false},
+      {0x2029, false},
+      {0x202A, false},
+      {0x202D, false},
+      {0x202E, false},
+      {0x202F, true},
+      {0x2065, true},
+      {0x2066, false},
+      {0x2069, false},
+      {0x206A, true},
       {0xCFFF, true},
       // ED, whose second byte ends at 9F, and the surrogates past it.
       {0xD000, true},
@@ -181,7 +203,7 @@ TEST(QuoteTest, CharactersAtEveryBoundaryOfTheUtf8Forms) {
     const std::string character = encode(c.c);
     for (const auto &[before, after] : {std::pair{"", ""}, {"a", "z"}}) {
       const std::string path = before + character + after;
-      const std::string shown = c.valid ? path : quotedInOctal(before, character, after);
+      const std::string shown = c.plain ? path : quotedInOctal(before, character, after);
       EXPECT_EQ(quotedPath(path), shown) << std::hex << "U+" << static_cast<unsigned long>(c.c);
     }
   }

@@ -145,7 +145,8 @@ struct Outcome {
 /// test fails saying so instead of hanging: a child whose progress (the
 /// processor time it has used, or what it has written) stays the same for
 /// `limit`. Any run that is still working makes progress, however slowly the
-/// machine goes.
+/// machine goes. A child is watched from the moment it exists, its start
+/// (up to its program's first instruction) included.
 class StuckRule {
 public:
   static constexpr std::chrono::seconds limit{30};

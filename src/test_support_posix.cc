@@ -164,16 +164,42 @@ std::vector<ResourceLimit> resourceLimits(const ChildLimits &limits) {
   return converted;
 }
 
-/// Starts `command` as a child, in `dir`, with `streams` as its standard
-/// input, output and error (-1: left closed), SIGPIPE at its default and no
-/// signal blocked, as it would be from a shell, and `limits` set: set in the child itself between
-/// fork and exec, they bind the program and nothing that starts it. The
-/// child makes only async-signal-safe calls, on what was made before the
-/// fork. Returns 0 and the child's id in `pid`, or the error number of the
-/// step that failed in the child (which then ends, reaped here).
-int startChild(pid_t *pid, const ChildCommand &command, const std::string &dir,
+/// What a child sends back through its report pipe, which its exec closes:
+/// the signals it holds ignored and blocked as it calls exec, with which the
+/// program starts (bit N - 1 for signal N, as in /proc/PID/status), and the
+/// error number of the step that failed (0 for none yet).
+struct ChildReport {
+  int error = 0;
+  std::uint64_t ignored = 0;
+  std::uint64_t blocked = 0;
+};
+
+/// A child that `startChild` forked: its id, and the parent's end of its
+/// report pipe, which `readReport` reads and closes.
+struct ForkedChild {
+  pid_t pid = -1;
+  int report = -1;
+};
+
+/// The signals of this process that `holds` is true of, as a set of bits.
+template <class Holds> std::uint64_t signalBits(Holds &&holds) {
+  std::uint64_t bits = 0;
+  for (int signal = 1; signal < NSIG && signal <= 64; ++signal)
+    if (holds(signal))
+      bits |= std::uint64_t{1} << (signal - 1);
+  return bits;
+}
+
+/// Forks a child that runs `command` in `dir`, with `streams` as its standard
+/// input, output and error (-1: left closed), every signal at its default and
+/// none blocked, as from a shell that set none of them, whatever this process
+/// ignores or blocks, and `limits` set: set in the child itself between fork
+/// and exec, they bind the program and nothing that starts it. The child
+/// makes only async-signal-safe calls, on what was made before the fork, and
+/// reports through a pipe (`readReport`). Returns 0 and the child in
+/// `forked`, or the error number of the pipe or the fork that failed.
+int startChild(ForkedChild *forked, const ChildCommand &command, const std::string &dir,
                const std::array<int, 3> &streams, const std::vector<ResourceLimit> &limits) {
-  // What failed in the child comes back through a pipe that its exec closes.
   int report[2] = {-1, -1};
   if (pipe2(report, O_CLOEXEC) != 0)
     return errno;
@@ -185,17 +211,21 @@ int startChild(pid_t *pid, const ChildCommand &command, const std::string &dir,
     return error;
   }
   if (child == 0) {
+    ChildReport sent;
     auto fail = [&] {
-      const int error = errno;
-      [[maybe_unused]] ssize_t ignored = ::write(report[1], &error, sizeof error);
+      sent.error = errno;
+      [[maybe_unused]] ssize_t ignored = ::write(report[1], &sent, sizeof sent);
       ::_exit(127);
     };
+    // SIGKILL, SIGSTOP and the C library's own signals refuse a disposition;
+    // what is left ignored shows in the report.
     struct sigaction defaultAction = {};
     defaultAction.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+      ::sigaction(signal, &defaultAction, nullptr);
     sigset_t none;
     sigemptyset(&none);
-    if (::sigaction(SIGPIPE, &defaultAction, nullptr) != 0 ||
-        ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || ::chdir(dir.c_str()) != 0)
+    if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || ::chdir(dir.c_str()) != 0)
       fail();
     for (int fd = 0; fd < 3; ++fd) {
       const int given = streams[static_cast<std::size_t>(fd)];
@@ -209,21 +239,47 @@ int startChild(pid_t *pid, const ChildCommand &command, const std::string &dir,
       if (::setrlimit(limit.resource, &value) != 0)
         fail();
     }
+    sigset_t blocked;
+    ::sigprocmask(SIG_SETMASK, nullptr, &blocked);
+    sent.blocked = signalBits([&](int signal) { return sigismember(&blocked, signal) == 1; });
+    sent.ignored = signalBits([](int signal) {
+      struct sigaction now = {};
+      return ::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+    });
+    [[maybe_unused]] ssize_t ignored = ::write(report[1], &sent, sizeof sent);
     ::execve(command.argv()[0], command.argv(), command.envp());
     fail();
   }
   ::close(report[1]);
-  int error = 0;
+  *forked = {child, report[0]};
+  return 0;
+}
+
+/// Reads the report of `child` to its end, which comes when its exec
+/// succeeds or it ends, and closes the pipe: its last word, or an error
+/// number of EPROTO where it sent none whole.
+ChildReport readReport(const ForkedChild &child) {
+  ChildReport report, received;
+  report.error = EPROTO;
   ssize_t n;
-  while ((n = ::read(report[0], &error, sizeof error)) == -1 && errno == EINTR) {
+  while ((n = ::read(child.report, &received, sizeof received)) != 0) {
+    if (n == -1 && errno == EINTR)
+      continue;
+    if (n != sizeof received)
+      break;
+    report = received;
   }
-  ::close(report[0]);
-  if (n != sizeof error)
-    error = 0; // the exec closed the pipe: the program runs
-  if (error != 0)
-    ::waitpid(child, nullptr, 0);
-  *pid = child;
-  return error;
+  ::close(child.report);
+  return report;
+}
+
+/// The signals of `bits` by number, for a message.
+std::string signalNumbers(std::uint64_t bits) {
+  std::string numbers;
+  for (int signal = 1; signal <= 64; ++signal)
+    if (bits >> (signal - 1) & 1)
+      numbers += (numbers.empty() ? "" : ", ") + std::to_string(signal);
+  return numbers;
 }
 
 /// The parent's ends of the child's standard streams, and what the child is
@@ -518,9 +574,21 @@ unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::
 }
 
 int spawnProgram(pid_t *pid, const std::string &program, const std::vector<std::string> &args,
-                 const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr) {
+                 const posix_spawn_file_actions_t *actions, short flags) {
   const ChildCommand command(program, args);
-  return posix_spawn(pid, command.argv()[0], actions, attr, command.argv(), command.envp());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(
+      &attr, static_cast<short>(flags | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+  const int spawned =
+      posix_spawn(pid, command.argv()[0], actions, &attr, command.argv(), command.envp());
+  posix_spawnattr_destroy(&attr);
+  return spawned;
 }
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
@@ -539,17 +607,27 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
   Streams streams;
   prepareStreams(streams, stdoutTo, !stdinBursts.empty(), files);
   const ChildCommand command(program, args);
-  pid_t pid = -1;
-  const int spawned = startChild(&pid, command, dir, streams.child, resourceLimits(limits));
-  // A child that waits for ever is killed, and the test fails saying so.
-  std::optional<ChildWatch> watch;
-  if (spawned == 0)
-    watch.emplace(pid);
-  streams.closeChildEnds();
+  ForkedChild child;
+  const int forked = startChild(&child, command, dir, streams.child, resourceLimits(limits));
   PosixOutcome outcome;
-  EXPECT_EQ(spawned, 0) << "cannot start " << program << ": " << std::strerror(spawned);
-  if (spawned != 0)
+  EXPECT_EQ(forked, 0) << "cannot start " << program << ": " << std::strerror(forked);
+  if (forked != 0)
     return outcome;
+  // A child that waits for ever is killed, and the test fails saying so:
+  // watched from the fork, so that a start that never ends is ended too.
+  ChildWatch watch(child.pid);
+  streams.closeChildEnds();
+  const ChildReport report = readReport(child);
+  EXPECT_EQ(report.error, 0) << "cannot start " << program << ": " << std::strerror(report.error);
+  if (report.error != 0)
+    return outcome;
+  // The program itself must keep a signal from ending it, as it must from a
+  // shell: a pipe without reader must not pass for the runner's doing.
+  EXPECT_EQ(report.ignored, 0u) << program << " started with signals ignored: "
+                                << signalNumbers(report.ignored);
+  EXPECT_EQ(report.blocked, 0u) << program << " started with signals blocked: "
+                                << signalNumbers(report.blocked);
+  const pid_t pid = child.pid;
 
   // Read as it comes, so that the child never waits for room.
   std::string output;
@@ -571,8 +649,8 @@ PosixOutcome runProgram(const std::string &program, const std::vector<std::strin
     if (drained.size() >= streams.filler)
       outcome.out = drained.substr(streams.filler);
   }
-  outcome.status = collectStatus(*watch);
-  outcome.blockedAtEnd = watch->blockedAtEnd();
+  outcome.status = collectStatus(watch);
+  outcome.blockedAtEnd = watch.blockedAtEnd();
   if (outputThread.joinable()) {
     outputThread.join();
     outcome.out = output;

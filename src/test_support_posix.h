@@ -160,11 +160,12 @@ unsigned long smallestLimitKiB(const std::function<bool(unsigned long)> &holds);
 /// Memory for a large read-ahead is not left over there.
 unsigned long smallestWorkingLimitKiB(std::optional<unsigned long> ChildLimits::*limit);
 
-/// Starts `program` with `args` as posix_spawn(3) does with `actions` and
-/// `attr`, through `emulator()` where there is one, in `childEnvironment()`,
-/// and returns its result.
+/// Starts `program` with `args` as posix_spawn(3) does with `actions` and the
+/// attributes `flags` (POSIX_SPAWN_SETSID, say), through `emulator()` where
+/// there is one, in `childEnvironment()`, with every signal at its default and
+/// none blocked whatever this process holds, and returns its result.
 int spawnProgram(pid_t *pid, const std::string &program, const std::vector<std::string> &args,
-                 const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr);
+                 const posix_spawn_file_actions_t *actions, short flags);
 
 /// A FIFO fed by a thread: made at `path`, opened for writing once a reader
 /// opens it, each of `bursts` written after `pause`, then closed.

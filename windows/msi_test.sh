@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer under Wine: windows/msi_test.sh WINE MSI VERSION FOLDER
-# OLDER_MSI OLDER_VERSION SCRATCH, run by CTest (cmake/windows.cmake) in the
-# environment it gives Wine. MSI is this version's installer, made by
+# OLDER_MSI OLDER_VERSION SCRATCH CMAKE, run by CTest (cmake/windows.cmake)
+# in the environment it gives Wine. MSI is this version's installer, made by
 # packaging/make-msi from the installed FOLDER, as the release makes it;
 # OLDER_MSI the same program as an older version, whose README differs. Each
 # case starts from a fresh prefix: a copy, in SCRATCH, of one that wineboot
@@ -9,7 +9,7 @@
 # says in GoogleTest's words that it skipped, which the test's
 # SKIP_REGULAR_EXPRESSION matches.
 set -euo pipefail
-wine=$1 msi=$2 version=$3 folder=$4 older_msi=$5 older_version=$6 scratch=$7
+wine=$1 msi=$2 version=$3 folder=$4 older_msi=$5 older_version=$6 scratch=$7 cmake=$8
 if [ ! -f "$msi" ] || [ ! -f "$older_msi" ]; then
   printf 'msi_test.sh: Skipped\n%s\n[  SKIPPED ] msi\n' \
     "no installer to test: the build found no wixl, msibuild or libfaketime to make one"
@@ -21,10 +21,9 @@ wineserver=$(dirname "$wine")/wineserver
   exit 1
 }
 # The line the program prints first for a file it cannot open, from where
-# the tests hold the program's texts.
-notice=$(sed -n 's/^inline const std::string openFailureNotice = "\(.*\)\\n";$/\1/p' \
-  "$(dirname "$0")/../src/test_support.h")
-[ -n "$notice" ] || {
+# the tests hold the program's texts (CMAKE runs the script that reads them).
+notice=$("$cmake" "-DSOURCE_DIR=$(dirname "$0")/.." -DTEXT=openFailureNotice \
+  -P "$(dirname "$0")/../cmake/program_texts.cmake") || {
   echo "no openFailureNotice in src/test_support.h" >&2
   exit 1
 }

@@ -3,8 +3,9 @@
 # with the recipe filled in as the release fills it in (arch_recipe in
 # packaging/facts.sh), as a user (makepkg refuses root) and with Arch Linux's
 # compiler and linker flags and package options, its check() running the
-# tests; the .SRCINFO beside each recipe, the tree's and the filled-in one, is
-# what makepkg --printsrcinfo prints for it. --nodeps: Debian has no pacman
+# tests (some, and the end-to-end ones among them, not none); the .SRCINFO
+# beside each recipe, the tree's and the filled-in one, is what makepkg
+# --printsrcinfo prints for it. --nodeps: Debian has no pacman
 # database of the build dependencies. The package is installed by pacman into
 # a scratch root with a database of its own, where the program measures a file
 # right, says that a missing one cannot be opened, names its package in its
@@ -68,6 +69,11 @@ makepkg_in "$work/recipe" --nodeps >"$work/makepkg.log" 2>&1 || {
   fail "makepkg"
 }
 grep -E '^==> |tests passed' "$work/makepkg.log"
+# check() ran the tests: some, the end-to-end ones among them, and all passed.
+ran=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$work/makepkg.log")
+[ "${ran:-0}" -gt 0 ] || fail "makepkg's check() ran no test"
+grep -Eq '^ *[0-9]+/[0-9]+ Test +#[0-9]+: end_to_end_tests \.+ +Passed' "$work/makepkg.log" ||
+  fail "makepkg's check() did not run end_to_end_tests"
 skipped "$work/recipe/src/build"
 # The packages keep warnings out of the way of a newer compiler; CI does not.
 if grep -E ': warning: ' "$work/makepkg.log"; then
@@ -97,8 +103,8 @@ program=$root/usr/bin/filelen
 [ "$("$program" README.md)" = "$(wc -c <README.md)" ] ||
   fail "$package: the program does not measure README.md right"
 # The notice where the tests hold it, with the failure line of the open.
-notice=$(sed -n 's/^inline const std::string openFailureNotice = "\(.*\)\\n";$/\1/p' src/test_support.h)
-[ -n "$notice" ] || fail "no openFailureNotice in src/test_support.h"
+notice=$(cmake -DSOURCE_DIR=. -DTEXT=openFailureNotice -P cmake/program_texts.cmake) ||
+  fail "no openFailureNotice in src/test_support.h"
 status=0
 said=$("$program" "$work/missing" 2>"$work/missing.err") || status=$?
 if [ "$said" != "$notice"$'\n'"open $work/missing: No such file or directory" ] || [ "$status" != 0 ] ||
