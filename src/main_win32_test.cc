@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -100,6 +101,29 @@ TEST(MainWin32Test, PipeServerCannotActAsItsReader) {
   readPipe(server);
   // It may learn who reads, but not act as them.
   EXPECT_EQ(server.impersonationLevel(), SecurityIdentification);
+}
+
+TEST(MainWin32Test, WrongFreeIsSeen) {
+  // Memory given back to the wrong allocator corrupts the heap: Windows ends
+  // the process; Wine only warns, with its heap warnings on, and a child's
+  // warning goes to Wine's own standard error, the tests' output, where
+  // CTest fails end_to_end_tests for it. The test heap_complaints runs this
+  // alone, and fails unless the warning of a program that frees wrongly
+  // shows there.
+  if (std::getenv("FILELEN_HEAP_FAULT_TEST") == nullptr)
+    GTEST_SKIP() << "run by the test heap_complaints, which reads Wine's warning";
+  ScratchDir dir;
+  const Outcome outcome = runProgram(FILELEN_HEAP_FAULT_PROGRAM, {}, dir.path().string());
+  // Where a Wine puts the child's warning with its standard error instead.
+  std::cout << outcome.err;
+  if (underWine()) {
+    const char *debug = std::getenv("WINEDEBUG");
+    EXPECT_TRUE(debug != nullptr && std::strstr(debug, "warn+heap") != nullptr)
+        << "Wine's heap warnings are off (WINEDEBUG=" << (debug ? debug : "")
+        << "): a wrong free would pass unseen";
+  } else {
+    EXPECT_NE(outcome.status, 0) << "a wrong free ended well";
+  }
 }
 
 TEST(MainWin32Test, ArgumentsArriveWhole) {

@@ -276,6 +276,9 @@ const std::wstring &childEnvironment() {
       variables += variable + L'\0';
     for (const std::string &variable : instrumentationVariables())
       variables += fromUtf8(variable).wstring() + L'\0';
+    // Wine's debugging channels, its heap warnings among them.
+    if (const wchar_t *debug = _wgetenv(L"WINEDEBUG"))
+      variables += std::wstring(L"WINEDEBUG=") + debug + L'\0';
     return variables + L'\0';
   }();
   return block;

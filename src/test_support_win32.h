@@ -44,7 +44,8 @@ enum class StdoutTo {
 
 /// The environment block every child starts with, whatever the tests' own:
 /// SystemRoot and windir (the Windows directory), PATH, the system's
-/// directories, and `instrumentationVariables()`.
+/// directories, `instrumentationVariables()`, and Wine's debugging channels
+/// (WINEDEBUG), which turn on its heap warnings.
 const std::wstring &childEnvironment();
 
 /// Runs `program` as `runProgram(program, args, dir)` does, with standard
