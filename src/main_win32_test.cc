@@ -249,6 +249,33 @@ TEST(MainWin32Test, FailureLinesOfManyPiecesArriveWhole) {
   }
 }
 
+TEST(MainWin32Test, EachLineIsOneWrite) {
+  // A reader that takes each write as a message (a message-mode pipe, a
+  // program reading a line per read) gets each line whole, line feed and
+  // all: one write per line, of every outcome, a line of many pieces and of
+  // more than 4 KiB among them.
+  ScratchDir dir;
+  writeFile(dir / "f300", 300);
+  const PathOfPieces many = pathOfPieces(manyPieceCounts[std::size(manyPieceCounts) - 1]);
+  const std::vector<std::vector<std::string>> runs = {
+      {}, {"f300"}, {"nöpe"}, {"."}, {many.path},
+  };
+  for (const std::vector<std::string> &args : runs) {
+    const std::string what = testing::PrintToString(args).substr(0, 80);
+    std::vector<std::string> writes;
+    const Outcome outcome = runCountingWrites(programPath(), args, dir.path().string(), writes);
+    ASSERT_NE(outcome.out, "") << what;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < outcome.out.size();) {
+      const std::size_t end = std::min(outcome.out.find('\n', start), outcome.out.size() - 1) + 1;
+      lines.push_back(outcome.out.substr(start, end - start));
+      start = end;
+    }
+    EXPECT_EQ(writes, lines) << what;
+    EXPECT_TRUE(gives(outcome, {runProgram(programPath(), args, dir.path().string()).out})) << what;
+  }
+}
+
 TEST(MainWin32Test, FullNonBlockingOutputIsWaitedFor) {
   // A non-blocking pipe (PIPE_NOWAIT) with room for one byte, drained once the
   // program has written: every line arrives whole, the longer ones too, which

@@ -328,6 +328,19 @@ void openStreams(Streams &streams, StdoutTo stdoutTo, const std::filesystem::pat
   case StdoutTo::invalidHandle:
     streams.out = INVALID_HANDLE_VALUE;
     break;
+  case StdoutTo::messagePipe: {
+    static std::atomic<int> serial;
+    const std::wstring name = L"\\\\.\\pipe\\filelen-writes-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++serial);
+    streams.pipeEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                                       PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                       4096, 4096, 0, nullptr);
+    EXPECT_NE(streams.pipeEnd, INVALID_HANDLE_VALUE) << GetLastError();
+    streams.out = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(streams.out, INVALID_HANDLE_VALUE) << GetLastError();
+    break;
+  }
   case StdoutTo::console:
     // Bytes written to the console would be read in this code page, which
     // cannot show them as UTF-8.
@@ -357,6 +370,26 @@ std::string readToEnd(HANDLE pipe) {
   while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
     read.append(buffer, got);
   return read;
+}
+
+/// Reads the messages of the message-mode pipe `pipe` to its end, each
+/// into an element of `messages`, while the child writes; all of them
+/// together.
+std::string readMessages(HANDLE pipe, std::vector<std::string> &messages) {
+  std::string read;
+  std::string message;
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    const bool whole = ReadFile(pipe, buffer, sizeof buffer, &got, nullptr);
+    if (!whole && GetLastError() != ERROR_MORE_DATA)
+      return read; // the child's end is closed and all of it read
+    message.append(buffer, got);
+    if (whole) {
+      read += message;
+      messages.push_back(std::exchange(message, {}));
+    }
+  }
 }
 
 /// Watches the child `process` from the object's making until `wait`, by
@@ -445,11 +478,11 @@ std::string readToEndWhileWriting(HANDLE pipe, HANDLE process) {
   }
 }
 
-} // namespace
-
-Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
-                       const std::string &dir, StdoutTo stdoutTo,
-                       std::optional<unsigned> errorMode) {
+/// `runCommandLine`, with each message of a message-mode pipe into
+/// `messages` where `stdoutTo` is one.
+Outcome runCommandLineInto(const std::string &program, const std::wstring &arguments,
+                           const std::string &dir, StdoutTo stdoutTo,
+                           std::optional<unsigned> errorMode, std::vector<std::string> &messages) {
   const std::filesystem::path programFile = fromUtf8(program);
   // Named for this process: test runs at the same time (in one Wine prefix,
   // say) share the temporary directory.
@@ -495,7 +528,8 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
     awaitFirstWrite(streams.pipeEnd, streams.filler, process.hProcess);
   if (streams.pipeEnd != nullptr) {
     outcome.out = fullPipe ? readToEndWhileWriting(streams.pipeEnd, process.hProcess)
-                           : readToEnd(streams.pipeEnd);
+                  : stdoutTo == StdoutTo::messagePipe ? readMessages(streams.pipeEnd, messages)
+                                                      : readToEnd(streams.pipeEnd);
     CloseHandle(streams.pipeEnd);
     EXPECT_GE(outcome.out.size(), streams.filler);
     outcome.out.erase(0, streams.filler);
@@ -520,12 +554,33 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
   return outcome;
 }
 
-Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
-                   const std::string &dir, StdoutTo stdoutTo) {
+/// The command line that gives the child `args`, after the program's name.
+std::wstring commandLineOf(const std::vector<std::string> &args) {
   std::wstring arguments;
   for (const std::string &arg : args)
     arguments += L" " + quoted(fromUtf8(arg).wstring());
-  return runCommandLine(program, arguments, dir, stdoutTo);
+  return arguments;
+}
+
+} // namespace
+
+Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
+                       const std::string &dir, StdoutTo stdoutTo,
+                       std::optional<unsigned> errorMode) {
+  std::vector<std::string> messages;
+  return runCommandLineInto(program, arguments, dir, stdoutTo, errorMode, messages);
+}
+
+Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
+                   const std::string &dir, StdoutTo stdoutTo) {
+  return runCommandLine(program, commandLineOf(args), dir, stdoutTo);
+}
+
+Outcome runCountingWrites(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &dir, std::vector<std::string> &writes) {
+  writes.clear();
+  return runCommandLineInto(program, commandLineOf(args), dir, StdoutTo::messagePipe, std::nullopt,
+                            writes);
 }
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
