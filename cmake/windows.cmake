@@ -66,6 +66,24 @@ target_link_libraries(test_support PUBLIC ntdll) # a child's error mode
 if(NOT FILELEN_WINE_DIR)
   return()
 endif()
+# The prefix the tests share, made by wineboot before any test starts Wine,
+# and its server kept until the last is done (windows/wine_prefix.sh): every
+# test that runs Wine in it needs the fixture, also when CTest runs tests side
+# by side.
+foreach(step ready done)
+  add_test(NAME wine_prefix_${step}
+           COMMAND ${FILELEN_ENV} -i ${FILELEN_WINE_ENVIRONMENT} bash
+                   ${CMAKE_SOURCE_DIR}/windows/wine_prefix.sh ${WINE} ${step})
+endforeach()
+set_tests_properties(wine_prefix_ready PROPERTIES FIXTURES_SETUP wine_prefix)
+set_tests_properties(wine_prefix_done PROPERTIES FIXTURES_CLEANUP wine_prefix)
+# The tests that run Wine in the prefix, once all are defined (install is
+# defined after this file).
+function(filelen_need_wine_prefix)
+  set_tests_properties(unit_tests end_to_end_tests console_tests heap_complaints wine_trace install
+                       PROPERTIES FIXTURES_REQUIRED wine_prefix)
+endfunction()
+cmake_language(DEFER CALL filelen_need_wine_prefix)
 # Wine's heap warnings are on (FILELEN_WINE_ENVIRONMENT): a block freed by
 # the wrong allocator, which ends the process on Windows, is only such a
 # warning under Wine. A child's goes to its standard error, which the tests

@@ -276,6 +276,82 @@ TEST(MainWin32Test, EachLineIsOneWrite) {
   }
 }
 
+/// A job whose processes may each commit at most `limit` bytes (none when
+/// 0), closed with the object.
+class MemoryLimitJob {
+public:
+  explicit MemoryLimitJob(std::size_t limit) : job_(CreateJobObjectW(nullptr, nullptr)) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info = {};
+    if (limit > 0) {
+      info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+      info.ProcessMemoryLimit = limit;
+    }
+    EXPECT_TRUE(
+        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &info, sizeof info))
+        << GetLastError();
+  }
+  ~MemoryLimitJob() { CloseHandle(job_); }
+  MemoryLimitJob(const MemoryLimitJob &) = delete;
+  MemoryLimitJob &operator=(const MemoryLimitJob &) = delete;
+
+  HANDLE handle() const { return job_; }
+
+  /// The most memory a process of the job has committed, as the system
+  /// accounts it: 0 where it does not.
+  std::size_t peakCommitted() const {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info = {};
+    return QueryInformationJobObject(job_, JobObjectExtendedLimitInformation, &info, sizeof info,
+                                     nullptr)
+               ? info.PeakProcessMemoryUsed
+               : 0;
+  }
+
+private:
+  HANDLE job_;
+};
+
+TEST(MainWin32Test, MemoryLimitKeepsEveryOutcome) {
+  // Under a limit of the memory a process may commit (a job's), from the
+  // most the program commits down to a limit it cannot start under, every
+  // run that starts gives the outcome it gives without one: the same lines,
+  // status 0, and no wait for ever (the stuck-child rule ends one). A line
+  // of more than 4 KiB among them, which memory from the heap cannot gather
+  // once the limit binds.
+  ScratchDir dir;
+  writeFile(dir / "f300", 300);
+  const PathOfPieces many = pathOfPieces(manyPieceCounts[std::size(manyPieceCounts) - 1]);
+  const std::vector<std::vector<std::string>> runs = {
+      {"f300"}, {}, {"nöpe"}, {"."}, {many.path},
+  };
+  std::size_t most = 0;
+  for (const std::vector<std::string> &args : runs) {
+    MemoryLimitJob unlimited(0);
+    runInJob(programPath(), args, dir.path().string(), StdoutTo::capture, unlimited.handle());
+    most = std::max(most, unlimited.peakCommitted());
+  }
+  if (most == 0)
+    GTEST_SKIP() << "the system accounts no memory to a job's processes (Wine does not), so a "
+                    "job's memory limit cannot bind";
+  constexpr std::size_t step = 16 * 1024;
+  for (const std::vector<std::string> &args : runs) {
+    const std::string what = testing::PrintToString(args).substr(0, 80);
+    const std::string out = runProgram(programPath(), args, dir.path().string()).out;
+    for (StdoutTo to : {StdoutTo::capture, StdoutTo::pipe}) {
+      for (std::size_t limit = most; limit > step; limit -= step) {
+        MemoryLimitJob job(limit);
+        const Outcome outcome =
+            runInJob(programPath(), args, dir.path().string(), to, job.handle());
+        // The system ends a process it cannot load with a status of its own
+        // (0xC0000000 and above), before the program writes anything.
+        if (outcome.out.empty() && static_cast<unsigned>(outcome.status) >= 0xC0000000u)
+          break;
+        EXPECT_TRUE(gives(outcome, {out}))
+            << what << ", standard output " << static_cast<int>(to) << ", limit " << limit;
+      }
+    }
+  }
+}
+
 TEST(MainWin32Test, FullNonBlockingOutputIsWaitedFor) {
   // A non-blocking pipe (PIPE_NOWAIT) with room for one byte, drained once the
   // program has written: every line arrives whole, the longer ones too, which

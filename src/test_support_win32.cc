@@ -478,11 +478,19 @@ std::string readToEndWhileWriting(HANDLE pipe, HANDLE process) {
   }
 }
 
-/// `runCommandLine`, with each message of a message-mode pipe into
-/// `messages` where `stdoutTo` is one.
-Outcome runCommandLineInto(const std::string &program, const std::wstring &arguments,
-                           const std::string &dir, StdoutTo stdoutTo,
-                           std::optional<unsigned> errorMode, std::vector<std::string> &messages) {
+/// How a child is run beyond its command line and standard output.
+struct RunOptions {
+  std::optional<unsigned> errorMode;            // as `runCommandLine` takes it
+  std::vector<std::string> *messages = nullptr; // each message of a message-mode pipe
+  HANDLE job = nullptr;                         // a job to put the child in before it runs
+};
+
+/// `runCommandLine`, as `options` say.
+Outcome runCommandLineWith(const std::string &program, const std::wstring &arguments,
+                           const std::string &dir, StdoutTo stdoutTo, const RunOptions &options) {
+  const std::optional<unsigned> &errorMode = options.errorMode;
+  std::vector<std::string> unread;
+  std::vector<std::string> &messages = options.messages ? *options.messages : unread;
   const std::filesystem::path programFile = fromUtf8(program);
   // Named for this process: test runs at the same time (in one Wine prefix,
   // say) share the temporary directory.
@@ -509,9 +517,14 @@ Outcome runCommandLineInto(const std::string &program, const std::wstring &argum
   const UINT ownErrorMode = errorMode ? SetErrorMode(*errorMode) : 0;
   BOOL started =
       CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                     (errorMode ? 0 : CREATE_DEFAULT_ERROR_MODE) | CREATE_UNICODE_ENVIRONMENT,
+                     (errorMode ? 0 : CREATE_DEFAULT_ERROR_MODE) | CREATE_UNICODE_ENVIRONMENT |
+                         (options.job ? CREATE_SUSPENDED : 0),
                      environment.data(), fromUtf8(dir).c_str(), &startup, &process);
   const DWORD startError = GetLastError();
+  if (started && options.job) {
+    EXPECT_TRUE(AssignProcessToJobObject(options.job, process.hProcess)) << GetLastError();
+    ResumeThread(process.hThread);
+  }
   if (errorMode)
     SetErrorMode(ownErrorMode);
   closeChildEnds(streams);
@@ -567,8 +580,7 @@ std::wstring commandLineOf(const std::vector<std::string> &args) {
 Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
                        const std::string &dir, StdoutTo stdoutTo,
                        std::optional<unsigned> errorMode) {
-  std::vector<std::string> messages;
-  return runCommandLineInto(program, arguments, dir, stdoutTo, errorMode, messages);
+  return runCommandLineWith(program, arguments, dir, stdoutTo, {errorMode});
 }
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
@@ -579,8 +591,14 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
 Outcome runCountingWrites(const std::string &program, const std::vector<std::string> &args,
                           const std::string &dir, std::vector<std::string> &writes) {
   writes.clear();
-  return runCommandLineInto(program, commandLineOf(args), dir, StdoutTo::messagePipe, std::nullopt,
-                            writes);
+  return runCommandLineWith(program, commandLineOf(args), dir, StdoutTo::messagePipe,
+                            {std::nullopt, &writes});
+}
+
+Outcome runInJob(const std::string &program, const std::vector<std::string> &args,
+                 const std::string &dir, StdoutTo stdoutTo, void *job) {
+  return runCommandLineWith(program, commandLineOf(args), dir, stdoutTo,
+                            {std::nullopt, nullptr, job});
 }
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,

@@ -72,6 +72,11 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
 Outcome runCountingWrites(const std::string &program, const std::vector<std::string> &args,
                           const std::string &dir, std::vector<std::string> &writes);
 
+/// Runs `program` as `runProgram(program, args, dir, stdoutTo)` does, put in
+/// `job` (a job object's HANDLE) before it runs.
+Outcome runInJob(const std::string &program, const std::vector<std::string> &args,
+                 const std::string &dir, StdoutTo stdoutTo, void *job);
+
 /// True under Wine, whose ntdll has an entry point of its own.
 bool underWine();
 
