@@ -11,7 +11,9 @@
 # to start a program ("error 1359", an internal error). So:
 # - ready: wineboot makes the prefix (or brings it up to date) and every
 #   process of Wine's in it is waited for, then a server is started that
-#   stays (-p) however long no program runs;
+#   stays (-p) however long no program runs, and Wine's services in it,
+#   which stay with it: started by a test, they would hold its output open,
+#   which CTest reads until every writer has closed it;
 # - done: that server is ended, and waited for.
 set -euo pipefail
 wine=$1
@@ -31,9 +33,8 @@ case $2 in
 ready)
   "$wine" wineboot -i
   "$server" -w
-  # Away from the test's output, which CTest reads until every writer has
-  # closed it.
   "$server" -p </dev/null >/dev/null 2>&1
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1
   ;;
 done)
   "$server" -k || true
