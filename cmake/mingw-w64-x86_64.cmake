@@ -22,13 +22,15 @@ find_program(FILELEN_ENV env NO_CMAKE_FIND_ROOT_PATH)
 if(WINE AND FILELEN_ENV)
   # Wine runs in an environment of the build's own, not the caller's: its
   # prefix, home and runtime directory in the build directory (made by
-  # cmake/windows.cmake), no debugging output, no .NET or HTML engine to
+  # cmake/windows.cmake), no debugging output but the heap's errors and
+  # warnings (a wrong free, which Windows would end the process for, is only
+  # a warning under Wine: cmake/windows.cmake), no .NET or HTML engine to
   # install into the prefix, and one locale; and what a preset adds in
   # FILELEN_WINE_EXTRA_ENVIRONMENT (gcov's GCOV_PREFIX for the coverage build).
   set(FILELEN_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
   set(FILELEN_WINE_ENVIRONMENT
       PATH=/usr/bin:/bin HOME=${FILELEN_WINE_DIR}/home WINEPREFIX=${FILELEN_WINE_DIR}/prefix
-      XDG_RUNTIME_DIR=${FILELEN_WINE_DIR}/runtime WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
+      XDG_RUNTIME_DIR=${FILELEN_WINE_DIR}/runtime WINEDEBUG=-all,err+heap,warn+heap "WINEDLLOVERRIDES=mscoree,mshtml="
       LC_ALL=C.UTF-8 ${FILELEN_WINE_EXTRA_ENVIRONMENT})
   set(CMAKE_CROSSCOMPILING_EMULATOR ${FILELEN_ENV} -i ${FILELEN_WINE_ENVIRONMENT} ${WINE})
   # The same, for the console case in a pseudo-terminal, which expects a console there.

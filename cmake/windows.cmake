@@ -54,11 +54,49 @@ add_test(NAME pe_file COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
 target_compile_definitions(end_to_end_tests PRIVATE FILELEN_VERSION="${PROJECT_VERSION}"
                                                     FILELEN_COPYRIGHT="${FILELEN_COPYRIGHT}")
 target_link_libraries(end_to_end_tests PRIVATE version)
+# A program that frees memory with the wrong allocator's free, which the
+# tests must see fail (src/heap_fault_win32.cc).
+add_executable(heap_fault src/heap_fault_win32.cc)
+target_link_libraries(heap_fault PRIVATE filelen_warnings)
+add_dependencies(end_to_end_tests heap_fault)
+target_compile_definitions(end_to_end_tests PRIVATE
+                           FILELEN_HEAP_FAULT_PROGRAM="$<TARGET_FILE:heap_fault>")
 target_link_libraries(test_support PUBLIC ntdll) # a child's error mode
 
 if(NOT FILELEN_WINE_DIR)
   return()
 endif()
+# The prefix the tests share, made by wineboot before any test starts Wine,
+# and its server kept until the last is done (windows/wine_prefix.sh): every
+# test that runs Wine in it needs the fixture, also when CTest runs tests side
+# by side.
+foreach(step ready done)
+  add_test(NAME wine_prefix_${step}
+           COMMAND ${FILELEN_ENV} -i ${FILELEN_WINE_ENVIRONMENT} bash
+                   ${CMAKE_SOURCE_DIR}/windows/wine_prefix.sh ${WINE} ${step})
+endforeach()
+set_tests_properties(wine_prefix_ready PROPERTIES FIXTURES_SETUP wine_prefix)
+set_tests_properties(wine_prefix_done PROPERTIES FIXTURES_CLEANUP wine_prefix)
+# The tests that run Wine in the prefix, once all are defined (install is
+# defined after this file).
+function(filelen_need_wine_prefix)
+  set_tests_properties(unit_tests end_to_end_tests console_tests heap_complaints wine_trace install
+                       PROPERTIES FIXTURES_REQUIRED wine_prefix)
+endfunction()
+cmake_language(DEFER CALL filelen_need_wine_prefix)
+# Wine's heap warnings are on (FILELEN_WINE_ENVIRONMENT): a block freed by
+# the wrong allocator, which ends the process on Windows, is only such a
+# warning under Wine. A child's goes to its standard error, which the tests
+# see; the tests' own fail the test here.
+set_tests_properties(unit_tests end_to_end_tests PROPERTIES FAIL_REGULAR_EXPRESSION
+                                                            "(err|warn):heap:")
+# That such a warning shows where those tests are read: a child of the
+# tests that frees wrongly (MainWin32Test.WrongFreeIsSeen).
+add_test(NAME heap_complaints
+         COMMAND ${FILELEN_ENV} -i ${FILELEN_WINE_ENVIRONMENT} FILELEN_HEAP_FAULT_TEST=1 ${WINE}
+                 $<TARGET_FILE:end_to_end_tests> --gtest_filter=*WrongFreeIsSeen)
+set_tests_properties(heap_complaints PROPERTIES PASS_REGULAR_EXPRESSION "(err|warn):heap:"
+                                                FAIL_REGULAR_EXPRESSION "\\[  (FAILED|SKIPPED) \\]")
 # Wine's home and runtime directory, which Wine 10 wants private.
 file(MAKE_DIRECTORY ${FILELEN_WINE_DIR}/home ${FILELEN_WINE_DIR}/runtime)
 file(CHMOD ${FILELEN_WINE_DIR}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -107,6 +145,13 @@ add_test(NAME msi
                  ${WINE} ${msi} ${PROJECT_VERSION} ${msi_dir}/installed ${older_msi} ${older_version}
                  ${msi_dir}/prefixes ${CMAKE_COMMAND})
 set_tests_properties(msi PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] msi")
+# The MSI's tables, read with msiinfo, against what Windows Installer
+# documents of them, which Wine does not hold an installer to
+# (windows/msi_tables_test.sh).
+find_program(MSIINFO msiinfo NO_CMAKE_FIND_ROOT_PATH)
+add_test(NAME msi_tables COMMAND bash ${CMAKE_SOURCE_DIR}/windows/msi_tables_test.sh
+                                 "${MSIINFO}" ${msi})
+set_tests_properties(msi_tables PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] msi_tables")
 
 # What the program asks of the system where Wine does not act on it.
 add_test(NAME wine_trace

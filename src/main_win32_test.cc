@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -100,6 +101,29 @@ TEST(MainWin32Test, PipeServerCannotActAsItsReader) {
   readPipe(server);
   // It may learn who reads, but not act as them.
   EXPECT_EQ(server.impersonationLevel(), SecurityIdentification);
+}
+
+TEST(MainWin32Test, WrongFreeIsSeen) {
+  // Memory given back to the wrong allocator corrupts the heap: Windows ends
+  // the process; Wine only warns, with its heap warnings on, and a child's
+  // warning goes to Wine's own standard error, the tests' output, where
+  // CTest fails end_to_end_tests for it. The test heap_complaints runs this
+  // alone, and fails unless the warning of a program that frees wrongly
+  // shows there.
+  if (std::getenv("FILELEN_HEAP_FAULT_TEST") == nullptr)
+    GTEST_SKIP() << "run by the test heap_complaints, which reads Wine's warning";
+  ScratchDir dir;
+  const Outcome outcome = runProgram(FILELEN_HEAP_FAULT_PROGRAM, {}, dir.path().string());
+  // Where a Wine puts the child's warning with its standard error instead.
+  std::cout << outcome.err;
+  if (underWine()) {
+    const char *debug = std::getenv("WINEDEBUG");
+    EXPECT_TRUE(debug != nullptr && std::strstr(debug, "warn+heap") != nullptr)
+        << "Wine's heap warnings are off (WINEDEBUG=" << (debug ? debug : "")
+        << "): a wrong free would pass unseen";
+  } else {
+    EXPECT_NE(outcome.status, 0) << "a wrong free ended well";
+  }
 }
 
 TEST(MainWin32Test, ArgumentsArriveWhole) {
@@ -228,6 +252,109 @@ TEST(MainWin32Test, FailureLinesOfManyPiecesArriveWhole) {
       EXPECT_TRUE(gives(runProgram(programPath(), {path.path}, dir.path().string(), output.to),
                         {invalidName(path.shown)}))
           << output.name << ", " << pieces << " pieces";
+    }
+  }
+}
+
+TEST(MainWin32Test, EachLineIsOneWrite) {
+  // A reader that takes each write as a message (a message-mode pipe, a
+  // program reading a line per read) gets each line whole, line feed and
+  // all: one write per line, of every outcome, a line of many pieces and of
+  // more than 4 KiB among them.
+  ScratchDir dir;
+  writeFile(dir / "f300", 300);
+  const PathOfPieces many = pathOfPieces(manyPieceCounts[std::size(manyPieceCounts) - 1]);
+  const std::vector<std::vector<std::string>> runs = {
+      {}, {"f300"}, {"nöpe"}, {"."}, {many.path},
+  };
+  for (const std::vector<std::string> &args : runs) {
+    const std::string what = testing::PrintToString(args).substr(0, 80);
+    std::vector<std::string> writes;
+    const Outcome outcome = runCountingWrites(programPath(), args, dir.path().string(), writes);
+    ASSERT_NE(outcome.out, "") << what;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < outcome.out.size();) {
+      const std::size_t end = std::min(outcome.out.find('\n', start), outcome.out.size() - 1) + 1;
+      lines.push_back(outcome.out.substr(start, end - start));
+      start = end;
+    }
+    EXPECT_EQ(writes, lines) << what;
+    EXPECT_TRUE(gives(outcome, {runProgram(programPath(), args, dir.path().string()).out})) << what;
+  }
+}
+
+/// A job whose processes may each commit at most `limit` bytes (none when
+/// 0), closed with the object.
+class MemoryLimitJob {
+public:
+  explicit MemoryLimitJob(std::size_t limit) : job_(CreateJobObjectW(nullptr, nullptr)) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info = {};
+    if (limit > 0) {
+      info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+      info.ProcessMemoryLimit = limit;
+    }
+    EXPECT_TRUE(
+        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &info, sizeof info))
+        << GetLastError();
+  }
+  ~MemoryLimitJob() { CloseHandle(job_); }
+  MemoryLimitJob(const MemoryLimitJob &) = delete;
+  MemoryLimitJob &operator=(const MemoryLimitJob &) = delete;
+
+  HANDLE handle() const { return job_; }
+
+  /// The most memory a process of the job has committed, as the system
+  /// accounts it: 0 where it does not.
+  std::size_t peakCommitted() const {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info = {};
+    return QueryInformationJobObject(job_, JobObjectExtendedLimitInformation, &info, sizeof info,
+                                     nullptr)
+               ? info.PeakProcessMemoryUsed
+               : 0;
+  }
+
+private:
+  HANDLE job_;
+};
+
+TEST(MainWin32Test, MemoryLimitKeepsEveryOutcome) {
+  // Under a limit of the memory a process may commit (a job's), from the
+  // most the program commits down to a limit it cannot start under, every
+  // run that starts gives the outcome it gives without one: the same lines,
+  // status 0, and no wait for ever (the stuck-child rule ends one). A line
+  // of more than 4 KiB among them, which memory from the heap cannot gather
+  // once the limit binds.
+  ScratchDir dir;
+  writeFile(dir / "f300", 300);
+  const PathOfPieces many = pathOfPieces(manyPieceCounts[std::size(manyPieceCounts) - 1]);
+  const std::vector<std::vector<std::string>> runs = {
+      {"f300"}, {}, {"nöpe"}, {"."}, {many.path},
+  };
+  std::size_t most = 0;
+  for (const std::vector<std::string> &args : runs) {
+    MemoryLimitJob unlimited(0);
+    runInJob(programPath(), args, dir.path().string(), StdoutTo::capture, unlimited.handle());
+    most = std::max(most, unlimited.peakCommitted());
+  }
+  if (most == 0)
+    GTEST_SKIP() << "the system accounts no memory to a job's processes (Wine does not), so a "
+                    "job's memory limit cannot bind";
+  constexpr std::size_t step = 16 * 1024;
+  for (const std::vector<std::string> &args : runs) {
+    const std::string what = testing::PrintToString(args).substr(0, 80);
+    const std::string out = runProgram(programPath(), args, dir.path().string()).out;
+    for (StdoutTo to : {StdoutTo::capture, StdoutTo::pipe}) {
+      for (std::size_t limit = most; limit > step; limit -= step) {
+        MemoryLimitJob job(limit);
+        const Outcome outcome =
+            runInJob(programPath(), args, dir.path().string(), to, job.handle());
+        // The system ends a process it cannot load with a status of its own
+        // (0xC0000000 and above), before the program writes anything.
+        if (outcome.out.empty() && static_cast<unsigned>(outcome.status) >= 0xC0000000u)
+          break;
+        EXPECT_TRUE(gives(outcome, {out}))
+            << what << ", standard output " << static_cast<int>(to) << ", limit " << limit;
+      }
     }
   }
 }

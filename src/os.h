@@ -4,9 +4,14 @@
 // opening, reading and closing a file (for `File`), the system's descriptions
 // of its failures (`describeSystemFailure`, declared with the failure values
 // in error.h), memory for a read-ahead, and standard output. Each system has
-// its own implementation file beside this one. Nothing here allocates memory
-// on the heap, so the program reports every outcome under any memory limit
-// that it starts under.
+// its own implementation file beside this one. On POSIX systems nothing here
+// allocates memory on the heap. On Windows the C runtime's heap gives the
+// name an open passes the system (UTF-16, and its long form), a line as it
+// is gathered for its one write, and the read-ahead; where it has none left,
+// the open fails softly (ERROR_NOT_ENOUGH_MEMORY, reported as any failure
+// is), the line goes in pieces through a buffer of its own, and the file is
+// read without a read-ahead. Either way the program ends well, with a line
+// of its outcome, under any memory limit that it starts under.
 
 #include "error.h"
 

@@ -162,16 +162,43 @@ bool writeConsole(HANDLE out, const char *text, std::size_t size) {
   return true;
 }
 
+/// True when `code` says a write failed for want of memory (the system's, or
+/// what the process may use), which a smaller write may not need.
+bool lacksMemory(DWORD code) {
+  return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY ||
+         code == ERROR_NO_SYSTEM_RESOURCES || code == ERROR_NONPAGED_SYSTEM_RESOURCES ||
+         code == ERROR_PAGED_SYSTEM_RESOURCES || code == ERROR_WORKING_SET_QUOTA ||
+         code == ERROR_PAGEFILE_QUOTA || code == ERROR_NOT_ENOUGH_QUOTA ||
+         code == ERROR_COMMITMENT_LIMIT;
+}
+
+/// True when `out` is a pipe in non-blocking mode (PIPE_NOWAIT).
+bool isNonBlockingPipe(HANDLE out) {
+  DWORD state = 0;
+  return GetFileType(out) == FILE_TYPE_PIPE &&
+         GetNamedPipeHandleStateW(out, &state, nullptr, nullptr, nullptr, nullptr, 0) &&
+         (state & PIPE_NOWAIT) != 0;
+}
+
 /// Writes `size` bytes at `text` to `out`, a file or a pipe, unchanged: "\n"
-/// stays a lone line feed.
+/// stays a lone line feed. Every retry has an end: a piece that fails for
+/// want of memory is halved, down to a byte; a write that takes nothing is
+/// tried again only on a non-blocking pipe, whose reader makes room.
 void writeBytes(HANDLE out, const char *text, std::size_t size) {
   DWORD left = static_cast<DWORD>(size);
   DWORD piece = left;
   DWORD written = 0;
   while (left > 0) {
     const DWORD tried = left < piece ? left : piece;
-    if (!WriteFile(out, text, tried, &written, nullptr))
+    if (!WriteFile(out, text, tried, &written, nullptr)) {
+      // Under a memory limit the system may not take a large write, which
+      // it holds for the reader, where it takes a smaller one.
+      if (tried > 1 && lacksMemory(GetLastError())) {
+        piece = tried / 2;
+        continue;
+      }
       return;
+    }
     if (written > 0) {
       text += written;
       left -= written;
@@ -181,8 +208,10 @@ void writeBytes(HANDLE out, const char *text, std::size_t size) {
     // A non-blocking pipe (PIPE_NOWAIT) that is full takes nothing and says
     // so with 0 bytes written. Some take a write whole or not at all, so a
     // piece larger than the room left is halved; when not even a byte fits,
-    // the reader is given a moment before the next try.
-    if (GetFileType(out) != FILE_TYPE_PIPE)
+    // the reader is given a moment before the next try. Any other output
+    // that takes nothing would take nothing for ever: waiting for it would
+    // not end.
+    if (!isNonBlockingPipe(out))
       return;
     if (tried > 1)
       piece = tried / 2;

@@ -276,6 +276,9 @@ const std::wstring &childEnvironment() {
       variables += variable + L'\0';
     for (const std::string &variable : instrumentationVariables())
       variables += fromUtf8(variable).wstring() + L'\0';
+    // Wine's debugging channels, its heap warnings among them.
+    if (const wchar_t *debug = _wgetenv(L"WINEDEBUG"))
+      variables += std::wstring(L"WINEDEBUG=") + debug + L'\0';
     return variables + L'\0';
   }();
   return block;
@@ -325,6 +328,19 @@ void openStreams(Streams &streams, StdoutTo stdoutTo, const std::filesystem::pat
   case StdoutTo::invalidHandle:
     streams.out = INVALID_HANDLE_VALUE;
     break;
+  case StdoutTo::messagePipe: {
+    static std::atomic<int> serial;
+    const std::wstring name = L"\\\\.\\pipe\\filelen-writes-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++serial);
+    streams.pipeEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                                       PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                       4096, 4096, 0, nullptr);
+    EXPECT_NE(streams.pipeEnd, INVALID_HANDLE_VALUE) << GetLastError();
+    streams.out = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(streams.out, INVALID_HANDLE_VALUE) << GetLastError();
+    break;
+  }
   case StdoutTo::console:
     // Bytes written to the console would be read in this code page, which
     // cannot show them as UTF-8.
@@ -354,6 +370,26 @@ std::string readToEnd(HANDLE pipe) {
   while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
     read.append(buffer, got);
   return read;
+}
+
+/// Reads the messages of the message-mode pipe `pipe` to its end, each
+/// into an element of `messages`, while the child writes; all of them
+/// together.
+std::string readMessages(HANDLE pipe, std::vector<std::string> &messages) {
+  std::string read;
+  std::string message;
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    const bool whole = ReadFile(pipe, buffer, sizeof buffer, &got, nullptr);
+    if (!whole && GetLastError() != ERROR_MORE_DATA)
+      return read; // the child's end is closed and all of it read
+    message.append(buffer, got);
+    if (whole) {
+      read += message;
+      messages.push_back(std::exchange(message, {}));
+    }
+  }
 }
 
 /// Watches the child `process` from the object's making until `wait`, by
@@ -442,11 +478,19 @@ std::string readToEndWhileWriting(HANDLE pipe, HANDLE process) {
   }
 }
 
-} // namespace
+/// How a child is run beyond its command line and standard output.
+struct RunOptions {
+  std::optional<unsigned> errorMode;            // as `runCommandLine` takes it
+  std::vector<std::string> *messages = nullptr; // each message of a message-mode pipe
+  HANDLE job = nullptr;                         // a job to put the child in before it runs
+};
 
-Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
-                       const std::string &dir, StdoutTo stdoutTo,
-                       std::optional<unsigned> errorMode) {
+/// `runCommandLine`, as `options` say.
+Outcome runCommandLineWith(const std::string &program, const std::wstring &arguments,
+                           const std::string &dir, StdoutTo stdoutTo, const RunOptions &options) {
+  const std::optional<unsigned> &errorMode = options.errorMode;
+  std::vector<std::string> unread;
+  std::vector<std::string> &messages = options.messages ? *options.messages : unread;
   const std::filesystem::path programFile = fromUtf8(program);
   // Named for this process: test runs at the same time (in one Wine prefix,
   // say) share the temporary directory.
@@ -473,9 +517,14 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
   const UINT ownErrorMode = errorMode ? SetErrorMode(*errorMode) : 0;
   BOOL started =
       CreateProcessW(programFile.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                     (errorMode ? 0 : CREATE_DEFAULT_ERROR_MODE) | CREATE_UNICODE_ENVIRONMENT,
+                     (errorMode ? 0 : CREATE_DEFAULT_ERROR_MODE) | CREATE_UNICODE_ENVIRONMENT |
+                         (options.job ? CREATE_SUSPENDED : 0),
                      environment.data(), fromUtf8(dir).c_str(), &startup, &process);
   const DWORD startError = GetLastError();
+  if (started && options.job) {
+    EXPECT_TRUE(AssignProcessToJobObject(options.job, process.hProcess)) << GetLastError();
+    ResumeThread(process.hThread);
+  }
   if (errorMode)
     SetErrorMode(ownErrorMode);
   closeChildEnds(streams);
@@ -492,7 +541,8 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
     awaitFirstWrite(streams.pipeEnd, streams.filler, process.hProcess);
   if (streams.pipeEnd != nullptr) {
     outcome.out = fullPipe ? readToEndWhileWriting(streams.pipeEnd, process.hProcess)
-                           : readToEnd(streams.pipeEnd);
+                  : stdoutTo == StdoutTo::messagePipe ? readMessages(streams.pipeEnd, messages)
+                                                      : readToEnd(streams.pipeEnd);
     CloseHandle(streams.pipeEnd);
     EXPECT_GE(outcome.out.size(), streams.filler);
     outcome.out.erase(0, streams.filler);
@@ -517,12 +567,38 @@ Outcome runCommandLine(const std::string &program, const std::wstring &arguments
   return outcome;
 }
 
-Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
-                   const std::string &dir, StdoutTo stdoutTo) {
+/// The command line that gives the child `args`, after the program's name.
+std::wstring commandLineOf(const std::vector<std::string> &args) {
   std::wstring arguments;
   for (const std::string &arg : args)
     arguments += L" " + quoted(fromUtf8(arg).wstring());
-  return runCommandLine(program, arguments, dir, stdoutTo);
+  return arguments;
+}
+
+} // namespace
+
+Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
+                       const std::string &dir, StdoutTo stdoutTo,
+                       std::optional<unsigned> errorMode) {
+  return runCommandLineWith(program, arguments, dir, stdoutTo, {errorMode});
+}
+
+Outcome runProgram(const std::string &program, const std::vector<std::string> &args,
+                   const std::string &dir, StdoutTo stdoutTo) {
+  return runCommandLine(program, commandLineOf(args), dir, stdoutTo);
+}
+
+Outcome runCountingWrites(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &dir, std::vector<std::string> &writes) {
+  writes.clear();
+  return runCommandLineWith(program, commandLineOf(args), dir, StdoutTo::messagePipe,
+                            {std::nullopt, &writes});
+}
+
+Outcome runInJob(const std::string &program, const std::vector<std::string> &args,
+                 const std::string &dir, StdoutTo stdoutTo, void *job) {
+  return runCommandLineWith(program, commandLineOf(args), dir, stdoutTo,
+                            {std::nullopt, nullptr, job});
 }
 
 Outcome runProgram(const std::string &program, const std::vector<std::string> &args,

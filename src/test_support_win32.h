@@ -40,11 +40,16 @@ enum class StdoutTo {
   invalidHandle, // INVALID_HANDLE_VALUE in place of a handle
   console,       // a console opened for writing only; the text on its screen comes
                  // back in `Outcome::out`, one line feed per row
+  // A message-mode pipe, each of whose messages is one write of the child's;
+  // what the child wrote comes back in `Outcome::out`, and its writes in
+  // `runCountingWrites`'s list.
+  messagePipe,
 };
 
 /// The environment block every child starts with, whatever the tests' own:
 /// SystemRoot and windir (the Windows directory), PATH, the system's
-/// directories, and `instrumentationVariables()`.
+/// directories, `instrumentationVariables()`, and Wine's debugging channels
+/// (WINEDEBUG), which turn on its heap warnings.
 const std::wstring &childEnvironment();
 
 /// Runs `program` as `runProgram(program, args, dir)` does, with standard
@@ -60,6 +65,17 @@ Outcome runProgram(const std::string &program, const std::vector<std::string> &a
 Outcome runCommandLine(const std::string &program, const std::wstring &arguments,
                        const std::string &dir, StdoutTo stdoutTo = StdoutTo::capture,
                        std::optional<unsigned> errorMode = std::nullopt);
+
+/// Runs `program` as `runProgram(program, args, dir)` does, with standard
+/// output a message-mode pipe: the outcome, and in `writes` what each write
+/// the child made to it held, in order.
+Outcome runCountingWrites(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &dir, std::vector<std::string> &writes);
+
+/// Runs `program` as `runProgram(program, args, dir, stdoutTo)` does, put in
+/// `job` (a job object's HANDLE) before it runs.
+Outcome runInJob(const std::string &program, const std::vector<std::string> &args,
+                 const std::string &dir, StdoutTo stdoutTo, void *job);
 
 /// True under Wine, whose ntdll has an entry point of its own.
 bool underWine();

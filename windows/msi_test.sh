@@ -114,11 +114,36 @@ check_installed() {
   done
 }
 
+# The PATH shown as $1 (its type and value, as system_path gives them)
+# without empty entries: its type, then each entry on a line of its own.
+path_entries() {
+  local type=${1%%    *} value=${1#*    }
+  echo "$type"
+  tr ';' '\n' <<<"$value" | sed '/^$/d'
+}
+
+# PATH is $1 after $2 (as system_path gives it), entry for entry. Windows
+# Installer appends the folder with a separator, and takes both off at
+# uninstall, leaving every other entry as it was; Wine's uninstall leaves
+# the separator, an empty entry, which is said, not failed. reg shows
+# letters beyond ASCII in a code page of Wine's choosing: each is compared
+# as a question mark.
+check_path() {
+  local now
+  now=$(system_path)
+  [ "$(ascii "$now")" = "$(ascii "$1")" ] && return
+  if [ "$(ascii "$(path_entries "$now")")" = "$(ascii "$(path_entries "$1")")" ]; then
+    echo "note: PATH holds an empty entry after $2, the separator Wine's uninstall left: '$now'"
+  else
+    fail "PATH is '$now' after $2, not '$1'"
+  fi
+}
+
 # Nothing of the install is left: the folder $1, the PATH entry (PATH is $2,
 # as before the install) and the Add/Remove Programs entry.
 check_removed() {
   [ ! -e "$(unix_path "$1")" ] || fail "$1 is left after the uninstall: $(ls -A "$(unix_path "$1")")"
-  [ "$(system_path)" = "$2" ] || fail "PATH is '$(system_path)' after the uninstall, was '$2'"
+  check_path "$2" "the uninstall"
   [ -z "$(uninstall_entries)" ] || fail "Add/Remove Programs entries are left: $(uninstall_entries)"
 }
 
@@ -137,15 +162,12 @@ install() {
 }
 
 # This version is installed in the folder $1 alone, and PATH is $2, as
-# before, with that folder first: the files, PATH, one Add/Remove Programs
-# entry, of this version, with a publisher and a help link. reg shows
-# letters beyond ASCII in a code page of Wine's choosing: PATH is compared
-# with each as a question mark.
+# before, with that folder last: the files, PATH, one Add/Remove Programs
+# entry, of this version, with a publisher and a help link.
 check_installed_in() {
   local entries
   check_installed "$1" "$folder"
-  [ "$(ascii "$(system_path)")" = "$(ascii "${2/SZ    /SZ    $1;}")" ] ||
-    fail "PATH is '$(system_path)' after the install, was '$2'"
+  check_path "$2;$1" "the install"
   entries=$(uninstall_entries)
   [[ $(wc -l <<<"$entries") = 1 && $entries == *"|$version|"?*"|"?* ]] ||
     fail "Add/Remove Programs does not hold one entry, of $version, with a publisher and a help link: $entries"

@@ -252,15 +252,17 @@ done
 cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DEXE="$win64/filelen-$version-win64/filelen.exe" \
   -P cmake/check_pe_file.cmake
 # The MSI (which the windows and wine10 steps install under Wine): this
-# version, the .zip's files, and the folder on PATH.
+# version, the .zip's files, the folder last on PATH, and its tables as
+# Windows Installer documents them (windows/msi_tables_test.sh).
 msi=$dist/filelen-$version-x64.msi
 msi_table() {
   msiinfo export "$msi" "$1" | tr -d '\r'
 }
 msi_table Property | grep -qFx "ProductVersion"$'\t'"$version" ||
   fail "the MSI is not of version $version: $(msi_table Property)"
-msi_table Environment | grep -qFx "PATH"$'\t''*=-PATH'$'\t''[INSTALLDIR];[~]'$'\t''Program' ||
-  fail "the MSI puts no folder on PATH: $(msi_table Environment)"
+msi_table Environment | grep -qFx "PATH"$'\t''*=-PATH'$'\t''[~];[INSTALLDIR]'$'\t''Program' ||
+  fail "the MSI puts no folder last on PATH: $(msi_table Environment)"
+bash windows/msi_tables_test.sh msiinfo "$msi" || fail "the MSI's tables break what Windows Installer documents"
 rm -rf "$CI_SCRATCH/msi"
 msiextract -C "$CI_SCRATCH/msi" "$msi" >/dev/null
 for file in filelen.exe README.txt LICENSE; do
