@@ -72,7 +72,7 @@ layer_root() {
 # Prints the path of the layer of the packages that follow on the layer of
 # the packages $1, making it (and the one below) if there is none yet.
 make_layer() {
-  local below=$1 key layer from new
+  local below=$1 key layer from new word
   shift
   key=$(printf '%s\n' "$suite" "$mirror" "$below" -- "$@" | sha256sum | cut -c 1-16)
   layer=$CI_CACHE/layers/$key
@@ -89,6 +89,10 @@ make_layer() {
     rm "$new/.done"
     mount_kernel "$new"
     mount --bind "$CI_CACHE/archives" "$new/var/cache/apt/archives"
+    # A package NAME/SUITE (a backport, say) comes from that suite of the mirror.
+    for word in "$@"; do
+      [[ $word != */* ]] || echo "deb $mirror ${word#*/} main" >"$new/etc/apt/sources.list.d/${word#*/}.list"
+    done
     chroot "$new" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
       bash -c 'apt-get update -qq && apt-get install -y -qq "$@" >/dev/null' _ "$@" ||
       { unmount_all "$new"; fail "installing $* into a root"; }
