@@ -44,12 +44,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# A qemu found before and since removed (qemu-user-static, replaced by
+# qemu-user) is looked for again.
+if(FILELEN_QEMU AND NOT EXISTS "${FILELEN_QEMU}")
+  unset(FILELEN_QEMU CACHE)
+endif()
+find_program(FILELEN_QEMU NAMES qemu-${filelen_cross_qemu}-static qemu-${filelen_cross_qemu} NO_CMAKE_FIND_ROOT_PATH)
 # The programs load the C and C++ libraries they were linked against: the
 # cross toolchain's own, in /usr/TRIPLET. The library path makes the loader
 # take them before any that the build machine's /etc/ld.so.cache names: a C
 # library of another version (libc6-i386 in /lib32, say) hangs a program that
 # starts a thread.
-find_program(FILELEN_QEMU NAMES qemu-${filelen_cross_qemu}-static qemu-${filelen_cross_qemu} NO_CMAKE_FIND_ROOT_PATH)
 if(FILELEN_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${FILELEN_QEMU} -L /usr/${filelen_cross_triplet} -E
                                     LD_LIBRARY_PATH=/usr/${filelen_cross_triplet}/lib)
