@@ -89,7 +89,7 @@ make_layer() {
     rm "$new/.done"
     mount_kernel "$new"
     mount --bind "$CI_CACHE/archives" "$new/var/cache/apt/archives"
-    # A package NAME/SUITE (a backport, say) comes from that suite of the mirror.
+    # A package NAME/SUITE: that suite of the mirror in the sources.
     for word in "$@"; do
       [[ $word != */* ]] || echo "deb $mirror ${word#*/} main" >"$new/etc/apt/sources.list.d/${word#*/}.list"
     done
