@@ -72,7 +72,7 @@ layer_root() {
 # Prints the path of the layer of the packages that follow on the layer of
 # the packages $1, making it (and the one below) if there is none yet.
 make_layer() {
-  local below=$1 key layer from new
+  local below=$1 key layer from new word
   shift
   key=$(printf '%s\n' "$suite" "$mirror" "$below" -- "$@" | sha256sum | cut -c 1-16)
   layer=$CI_CACHE/layers/$key
@@ -89,9 +89,13 @@ make_layer() {
     rm "$new/.done"
     mount_kernel "$new"
     mount --bind "$CI_CACHE/archives" "$new/var/cache/apt/archives"
+    # A package NAME/SUITE: that suite of the mirror in the sources.
+    for word in "$@"; do
+      [[ $word != */* ]] || echo "deb $mirror ${word#*/} main" >"$new/etc/apt/sources.list.d/${word#*/}.list"
+    done
     # A package NAME:ARCH is another architecture's: dpkg is told of it first.
     chroot "$new" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-      bash -c 'for package; do [[ $package != *:* ]] || dpkg --add-architecture "${package#*:}"; done &&
+      bash -c 'for package; do [[ $package != *:* ]] || { arch=${package#*:} && dpkg --add-architecture "${arch%%/*}"; }; done &&
         apt-get update -qq && apt-get install -y -qq "$@" >/dev/null' _ "$@" ||
       { unmount_all "$new"; fail "installing $* into a root"; }
     unmount_all "$new"

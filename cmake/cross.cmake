@@ -10,11 +10,12 @@
 # Under the emulator the tests of resource limits (they would bind qemu, not
 # the program) and of strace's fault injection (it would see qemu's system
 # calls) are skipped, each saying why; all else runs, the large sparse files
-# on the 32-bit targets too. qemu-user 7.2 at times hangs a program it runs
-# (a write to a pipe whose reader has gone, a terminal being opened): the
-# test's watch ends it, and the cross preset runs a failed test program once
-# more (--repeat until-pass:2), so that only a fault of the program's own,
-# which fails both runs, fails the step.
+# on the 32-bit targets too, each test once. qemu-user before 8.0 (Debian
+# 12's qemu-user-static 7.2) can leave the child of a program with threads
+# waiting for ever between fork and exec, which the end-to-end tests do at
+# every run of the program: under one, they are skipped, saying so
+# (CMakeLists.txt); qemu-user of bookworm-backports (10.0, its programs
+# qemu-CPU, static) runs them.
 include(${CMAKE_CURRENT_LIST_DIR}/architectures.cmake)
 if(NOT FILELEN_ARCH)
   set(FILELEN_ARCH "$ENV{FILELEN_ARCH}" CACHE STRING "The Debian architecture cross-built for" FORCE)
@@ -43,12 +44,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# A qemu found before and since removed (qemu-user-static, replaced by
+# qemu-user) is looked for again.
+if(FILELEN_QEMU AND NOT EXISTS "${FILELEN_QEMU}")
+  unset(FILELEN_QEMU CACHE)
+endif()
+find_program(FILELEN_QEMU NAMES qemu-${filelen_cross_qemu}-static qemu-${filelen_cross_qemu} NO_CMAKE_FIND_ROOT_PATH)
 # The programs load the C and C++ libraries they were linked against: the
 # cross toolchain's own, in /usr/TRIPLET. The library path makes the loader
 # take them before any that the build machine's /etc/ld.so.cache names: a C
 # library of another version (libc6-i386 in /lib32, say) hangs a program that
 # starts a thread.
-find_program(FILELEN_QEMU qemu-${filelen_cross_qemu}-static NO_CMAKE_FIND_ROOT_PATH)
 if(FILELEN_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${FILELEN_QEMU} -L /usr/${filelen_cross_triplet} -E
                                     LD_LIBRARY_PATH=/usr/${filelen_cross_triplet}/lib)

@@ -49,7 +49,7 @@ if(NOT FILELEN_ARCH STREQUAL machine)
   set(CMAKE_SYSTEM_NAME Linux)
   string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${filelen_musl_triplet})
   # The program is static: the emulator needs no libraries.
-  find_program(FILELEN_QEMU qemu-${filelen_musl_qemu}-static NO_CMAKE_FIND_ROOT_PATH)
+  find_program(FILELEN_QEMU NAMES qemu-${filelen_musl_qemu}-static qemu-${filelen_musl_qemu} NO_CMAKE_FIND_ROOT_PATH)
   if(FILELEN_QEMU)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${FILELEN_QEMU})
   endif()
