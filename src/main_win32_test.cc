@@ -320,16 +320,18 @@ private:
 TEST(MainWin32Test, MemoryLimitKeepsEveryOutcome) {
   // Under a limit of the memory a process may commit (a job's), from the
   // most the program commits down to a limit it cannot start under, every
-  // run that starts gives the outcome it gives without one: the same lines,
-  // status 0, and no wait for ever (the stuck-child rule ends one). A line
-  // of more than 4 KiB among them, which memory from the heap cannot gather
-  // once the limit binds.
+  // run that starts gives the outcome it gives without one, or, where the
+  // limit leaves no room for the path's conversion to UTF-16, the open's
+  // failure for want of memory: whole lines, status 0, and no wait for ever
+  // (the stuck-child rule ends one). A line of more than 4 KiB among them,
+  // which memory from the heap cannot gather once the limit binds.
   ScratchDir dir;
   writeFile(dir / "f300", 300);
   const PathOfPieces many = pathOfPieces(manyPieceCounts[std::size(manyPieceCounts) - 1]);
   const std::vector<std::vector<std::string>> runs = {
       {"f300"}, {}, {"nöpe"}, {"."}, {many.path},
   };
+  const std::string noMemory = systemText(ERROR_NOT_ENOUGH_MEMORY);
   std::size_t most = 0;
   for (const std::vector<std::string> &args : runs) {
     MemoryLimitJob unlimited(0);
@@ -352,7 +354,13 @@ TEST(MainWin32Test, MemoryLimitKeepsEveryOutcome) {
         // (0xC0000000 and above), before the program writes anything.
         if (outcome.out.empty() && static_cast<unsigned>(outcome.status) >= 0xC0000000u)
           break;
-        EXPECT_TRUE(gives(outcome, {out}))
+        const testing::AssertionResult same = gives(outcome, {out});
+        const bool openFailed =
+            !args.empty() &&
+            gives(outcome,
+                  {openFailureLines(args[0] == many.path ? many.shown : args[0], noMemory)});
+        EXPECT_TRUE(same || openFailed)
+            << same.message() << "\n"
             << what << ", standard output " << static_cast<int>(to) << ", limit " << limit;
       }
     }
