@@ -331,7 +331,6 @@ TEST(MainWin32Test, MemoryLimitKeepsEveryOutcome) {
   const std::vector<std::vector<std::string>> runs = {
       {"f300"}, {}, {"nöpe"}, {"."}, {many.path},
   };
-  const std::string noMemory = systemText(ERROR_NOT_ENOUGH_MEMORY);
   std::size_t most = 0;
   for (const std::vector<std::string> &args : runs) {
     MemoryLimitJob unlimited(0);
@@ -341,6 +340,7 @@ TEST(MainWin32Test, MemoryLimitKeepsEveryOutcome) {
   if (most == 0)
     GTEST_SKIP() << "the system accounts no memory to a job's processes (Wine does not), so a "
                     "job's memory limit cannot bind";
+  const std::string noMemory = systemText(ERROR_NOT_ENOUGH_MEMORY);
   constexpr std::size_t step = 16 * 1024;
   for (const std::vector<std::string> &args : runs) {
     const std::string what = testing::PrintToString(args).substr(0, 80);

@@ -215,6 +215,8 @@ std::string systemText(unsigned long code) {
       {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified.", "Path not found."},
       {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect.",
        "Invalid name."},
+      {ERROR_NOT_ENOUGH_MEMORY,
+       "Not enough memory resources are available to process this command.", "Not enough memory."},
   };
   for (const Words &words : known)
     if (words.code == code)
