@@ -28,7 +28,7 @@ start_downloads() {
   while listening "$port"; do port=$((port + 1)); done
   apt-cacher-ng -c "$own" ForeGround=1 BindAddress=127.0.0.1 "Port=$port" "CacheDir=$cache" \
     "LogDir=$own" "SocketPath=$own/socket" "PidFile=$own/pid" SupportDir=/usr/lib/apt-cacher-ng \
-    >"$own/output" 2>&1 </dev/null &
+    >"$own/output" 2>&1 </dev/null {lock}>&- &
   downloads_pid=$!
   until listening "$port"; do
     tries=$((tries + 1))
