@@ -56,7 +56,9 @@ stop_downloads() {
 }
 
 # Makes the base root of this run, once, for all its steps: minimal Debian
-# 12, git, dpkg told to skip the syncs that only guard against a power cut.
+# 12, git, dpkg told to skip the syncs that only guard against a power cut,
+# man-db told to keep no index of the manual pages (which takes it seconds on
+# every install, and man -l needs none), and APT's lists kept for the layers.
 base_root() {
   local base=$CI_ROOTS/base-$$ lock
   mkdir -p "$CI_ROOTS"
@@ -65,7 +67,8 @@ base_root() {
   if [ ! -f "$base/.done" ]; then
     rm -rf "$base"
     make_root --quiet --variant=minbase --include=git --dpkgopt=force-unsafe-io \
-      --aptopt='APT::Install-Recommends "false"' \
+      --aptopt='APT::Install-Recommends "false"' --skip=cleanup/apt/lists \
+      --customize-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
       "$suite" "$base" "$mirror" >"$CI_ROOTS/base-$$.log" 2>&1 ||
       { tail -n 20 "$CI_ROOTS/base-$$.log"; fail "the base root"; }
     touch "$base/.done"
