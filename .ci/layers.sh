@@ -45,8 +45,10 @@ downloads_pid=
 
 # Whether a program listens on the TCP port $1 of this machine.
 listening() {
+  local tables=(/proc/net/tcp)
+  [ ! -r /proc/net/tcp6 ] || tables+=(/proc/net/tcp6) # none where IPv6 is off
   awk -v port="$(printf ':%04X' "$1")" '$4 == "0A" && substr($2, length($2) - 4) == port { found = 1 }
-    END { exit !found }' /proc/net/tcp /proc/net/tcp6
+    END { exit !found }' "${tables[@]}"
 }
 
 # Stops the download cache, and removes its folder of this run.
@@ -187,8 +189,9 @@ remove_step_root() {
 
 # Removes a layer this run left unfinished (a step stopped while it was made),
 # the layers no run has used for two weeks, this run's base, and the
-# packages that runs before the download cache kept. Never into what is
-# mounted below them (the machine's /dev), should an unmount fail.
+# packages that runs kept before the download cache, once none has added to
+# them for two weeks. Never into what is mounted below them (the machine's
+# /dev), should an unmount fail.
 clean_roots() {
   local new
   for new in "$CI_CACHE/layers/"*".new-$$"; do
@@ -196,6 +199,7 @@ clean_roots() {
   done
   find "$CI_CACHE/layers" -mindepth 1 -maxdepth 1 -mtime +14 -exec rm -rf --one-file-system {} + 2>/dev/null ||
     true
+  find "$CI_CACHE" -mindepth 1 -maxdepth 1 -name archives -mtime +14 -exec rm -rf --one-file-system {} + || true
   unmount_all "$CI_ROOTS/base-$$"
-  rm -rf --one-file-system "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$".{log,lock} "$CI_CACHE/archives" || true
+  rm -rf --one-file-system "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$".{log,lock} || true
 }
