@@ -8,18 +8,69 @@ suite=bookworm
 # Seconds spent making layers and copying them into step roots.
 root_seconds=0
 
-# Makes the base root of this run, once: minimal Debian 12, git, dpkg told to
-# skip the syncs that only guard against a power cut.
+# The download cache: apt-cacher-ng, a caching proxy of Debian packages, on
+# loopback for the length of the run. Every root of the run downloads through
+# it (the base, the layers and the steps' own roots, whose mmdebstrap and apt
+# follow http_proxy), so a package is downloaded once however many roots want
+# it, at once or one after another. Its cache is kept for the next run in
+# $CI_CACHE/apt-cacher-ng, or while another run of this machine uses that, in
+# one of this run's own. Sets apt_proxy, the proxy's environment.
+start_downloads() {
+  local cache=$CI_CACHE/apt-cacher-ng own=$CI_ROOTS/downloads-$$ port=3142 lock tries=0
+  mkdir -p "$CI_CACHE" "$own"
+  exec {downloads_lock}>"$CI_CACHE/apt-cacher-ng.lock"
+  flock -n "$downloads_lock" || cache=$own/cache
+  : >"$own/acng.conf" # every setting is on the command line
+  # The first port from 3142 that nothing listens on, chosen by one run at a
+  # time.
+  exec {lock}>"$CI_ROOTS/.port.lock"
+  flock "$lock"
+  while listening "$port"; do port=$((port + 1)); done
+  apt-cacher-ng -c "$own" ForeGround=1 BindAddress=127.0.0.1 "Port=$port" "CacheDir=$cache" \
+    "LogDir=$own" "SocketPath=$own/socket" "PidFile=$own/pid" SupportDir=/usr/lib/apt-cacher-ng \
+    >"$own/output" 2>&1 </dev/null {lock}>&- &
+  downloads_pid=$!
+  until listening "$port"; do
+    tries=$((tries + 1))
+    { [ "$tries" -lt 100 ] && kill -0 "$downloads_pid" 2>/dev/null; } ||
+      { cat "$own/output"; fail "apt-cacher-ng does not listen on 127.0.0.1:$port"; }
+    sleep 0.1
+  done
+  exec {lock}>&-
+  export http_proxy=http://127.0.0.1:$port no_proxy=127.0.0.1,localhost
+  apt_proxy=("http_proxy=$http_proxy" "no_proxy=$no_proxy")
+}
+apt_proxy=()
+downloads_pid=
+
+# Whether a program listens on the TCP port $1 of this machine.
+listening() {
+  local tables=(/proc/net/tcp)
+  [ ! -r /proc/net/tcp6 ] || tables+=(/proc/net/tcp6) # none where IPv6 is off
+  awk -v port="$(printf ':%04X' "$1")" '$4 == "0A" && substr($2, length($2) - 4) == port { found = 1 }
+    END { exit !found }' "${tables[@]}"
+}
+
+# Stops the download cache, and removes its folder of this run.
+stop_downloads() {
+  [ -z "$downloads_pid" ] || { kill "$downloads_pid" 2>/dev/null && wait "$downloads_pid" 2>/dev/null; } || true
+  rm -rf "${CI_ROOTS:?}/downloads-$$"
+}
+
+# Makes the base root of this run, once, for all its steps: minimal Debian
+# 12, git, dpkg told to skip the syncs that only guard against a power cut,
+# man-db told to keep no index of the manual pages (which takes it seconds on
+# every install, and man -l needs none), and APT's lists kept for the layers.
 base_root() {
-  local base=$CI_ROOTS/base-$$
+  local base=$CI_ROOTS/base-$$ lock
+  mkdir -p "$CI_ROOTS"
+  exec {lock}>"$base.lock"
+  flock "$lock"
   if [ ! -f "$base/.done" ]; then
     rm -rf "$base"
-    mkdir -p "$CI_CACHE/archives" "$CI_ROOTS"
     make_root --quiet --variant=minbase --include=git --dpkgopt=force-unsafe-io \
-      --aptopt='APT::Install-Recommends "false"' --skip=essential/unlink \
-      --setup-hook='mkdir -p "$1/var/cache/apt/archives/"' \
-      --setup-hook="sync-in ${CI_CACHE@Q}/archives /var/cache/apt/archives/" \
-      --customize-hook="sync-out /var/cache/apt/archives ${CI_CACHE@Q}/archives" \
+      --aptopt='APT::Install-Recommends "false"' --skip=cleanup/apt/lists \
+      --customize-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
       "$suite" "$base" "$mirror" >"$CI_ROOTS/base-$$.log" 2>&1 ||
       { tail -n 20 "$CI_ROOTS/base-$$.log"; fail "the base root"; }
     touch "$base/.done"
@@ -53,29 +104,20 @@ package_list() {
   packages "$@" | sort -u | tr '\n' ' '
 }
 
-# Prints the path of the layer that holds the packages $2 (a space-separated
-# list) on the layer of the packages $1 (empty: on the base root), making them
-# if there are none yet. Steps whose lists begin alike share what they share
-# (.ci/run: a row's first list is the layer below).
-layer_root() {
-  local lock layer
-  mkdir -p "$CI_CACHE/layers"
-  # One run at a time makes layers: they share the downloaded packages.
-  exec {lock}>"$CI_CACHE/layers/.lock"
-  flock "$lock"
-  # shellcheck disable=SC2086 # the lists' words
-  layer=$(make_layer "$1" $2)
-  exec {lock}>&-
-  echo "$layer"
-}
-
 # Prints the path of the layer of the packages that follow on the layer of
-# the packages $1, making it (and the one below) if there is none yet.
+# the packages $1 (a space-separated list; empty: on the base root), making
+# it (and the one below) if there is none yet. Steps whose lists begin alike
+# share what they share (.ci/run: a row's first list is the layer below).
+# Layers are made side by side, each by one run and step at a time: one that
+# another is making is waited for, then used.
 make_layer() {
-  local below=$1 key layer from new word
+  local below=$1 key layer from new lock word
   shift
   key=$(printf '%s\n' "$suite" "$mirror" "$below" -- "$@" | sha256sum | cut -c 1-16)
   layer=$CI_CACHE/layers/$key
+  mkdir -p "$CI_CACHE/layers"
+  exec {lock}>"$layer.lock"
+  flock "$lock"
   if [ ! -f "$layer/.done" ]; then
     if [ -n "$below" ]; then
       # shellcheck disable=SC2086 # the list's words
@@ -88,16 +130,16 @@ make_layer() {
     cp -a "$from" "$new"
     rm "$new/.done"
     mount_kernel "$new"
-    mount --bind "$CI_CACHE/archives" "$new/var/cache/apt/archives"
     # A package NAME/SUITE: that suite of the mirror in the sources.
     for word in "$@"; do
       [[ $word != */* ]] || echo "deb $mirror ${word#*/} main" >"$new/etc/apt/sources.list.d/${word#*/}.list"
     done
     # A package NAME:ARCH is another architecture's: dpkg is told of it first.
     chroot "$new" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-      bash -c 'for package; do [[ $package != *:* ]] || { arch=${package#*:} && dpkg --add-architecture "${arch%%/*}"; }; done &&
-        apt-get update -qq && apt-get install -y -qq "$@" >/dev/null' _ "$@" ||
-      { unmount_all "$new"; fail "installing $* into a root"; }
+      "${apt_proxy[@]}" bash -c 'for package; do
+          [[ $package != *:* ]] || { arch=${package#*:} && dpkg --add-architecture "${arch%%/*}"; }
+        done && apt-get update -qq && apt-get install -y -qq "$@" >/dev/null && apt-get clean' \
+      _ "$@" || { unmount_all "$new"; fail "installing $* into a root"; }
     unmount_all "$new"
     printf '%s\n' "$@" >"$new/.packages"
     touch "$new/.done"
@@ -105,16 +147,18 @@ make_layer() {
     rm -rf "$layer"
     mv -T "$new" "$layer"
   fi
-  touch "$layer" # in use: kept by the clean-up below
+  touch "$layer" "$layer.lock" # in use: kept by the clean-up below
+  exec {lock}>&-
   echo "$layer"
 }
 
 # Makes the fresh root $CI_ROOTS/$1, for a step, holding the packages $3 on
-# those of $2 (space-separated lists; see layer_root) and this clone at the
+# those of $2 (space-separated lists; see make_layer) and this clone at the
 # same path.
 make_step_root() {
   local root=$CI_ROOTS/$1 start=$SECONDS layer common
-  layer=$(layer_root "$2" "$3")
+  # shellcheck disable=SC2086 # the list's words
+  layer=$(make_layer "$2" $3)
   rm -rf "$root" "$root.rw"
   # The layer below, unchanged; what the step writes goes to $root.rw.
   layer_on "$root" "$layer" "$root.rw"
@@ -138,7 +182,7 @@ in_step_root() {
   shift 2
   processors=$(nproc)
   chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI=true \
-    TERM=dumb CI_SCRATCH="$scratch" CMAKE_BUILD_PARALLEL_LEVEL="$processors" \
+    TERM=dumb CI_SCRATCH="$scratch" CMAKE_BUILD_PARALLEL_LEVEL="$processors" "${apt_proxy[@]}" \
     bash -c 'cd "$1" && shift && exec "$@"' _ "$top" "$@"
 }
 
@@ -151,8 +195,10 @@ remove_step_root() {
 }
 
 # Removes a layer this run left unfinished (a step stopped while it was made),
-# the layers no run has used for two weeks, and this run's base. Never into
-# what is mounted below them (the machine's /dev), should an unmount fail.
+# the layers no run has used for two weeks, this run's base, and the
+# packages that runs kept before the download cache, once none has added to
+# them for two weeks. Never into what is mounted below them (the machine's
+# /dev), should an unmount fail.
 clean_roots() {
   local new
   for new in "$CI_CACHE/layers/"*".new-$$"; do
@@ -160,6 +206,7 @@ clean_roots() {
   done
   find "$CI_CACHE/layers" -mindepth 1 -maxdepth 1 -mtime +14 -exec rm -rf --one-file-system {} + 2>/dev/null ||
     true
+  find "$CI_CACHE" -mindepth 1 -maxdepth 1 -name archives -mtime +14 -exec rm -rf --one-file-system {} + || true
   unmount_all "$CI_ROOTS/base-$$"
-  rm -rf --one-file-system "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$.log" || true
+  rm -rf --one-file-system "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$".{log,lock} || true
 }
