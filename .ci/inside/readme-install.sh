@@ -4,7 +4,7 @@
 # sudo in the folder where the release's files of /root/dist are; then a new
 # login finds filelen on PATH. The verification must also refuse a tarball
 # and a SHA256SUMS that are not those signed.
-set -eux
+set -euxo pipefail
 export DEBIAN_FRONTEND=noninteractive
 readme=/root/filelen/README.md
 read -r version archive </root/dist/release
