@@ -33,7 +33,11 @@ fail() {
 rm -rf "$scratch"
 mkdir -p "$scratch"
 zip=filelen-$version-win64.zip
-"$cpack" --config "$config" -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1 || {
+# The description file the configuration names is one of the CMake that
+# configured the build, which another CMake (Wine 10's root) lacks; a .zip
+# holds no description.
+"$cpack" --config "$config" -B "$scratch/cpack" -D "CPACK_PACKAGE_DESCRIPTION_FILE=$readme" \
+  >"$scratch/cpack.log" 2>&1 || {
   cat "$scratch/cpack.log"
   exit 1
 }
