@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The .zip installed by the steps windows/README.txt gives for cmd, under
 # Wine: windows/zip_test.sh WINE CPACK CONFIG VERSION README SCRATCH, run by
-# CTest (cmake/windows.cmake) in the environment it gives Wine. CPACK makes
-# the .zip from the build's CONFIG (CPackConfig.cmake), as the windows
-# preset's package step does. The README's cmd lines of its .zip steps (the
+# CTest (cmake/windows.cmake) in the environment it gives Wine. The .zip is
+# the windows preset's package step's, or one CPACK makes from the build's
+# CONFIG (CPackConfig.cmake) as that step does. The README's cmd lines of its .zip steps (the
 # indented lines after a paragraph that says "in cmd", VERSION this version)
 # are typed into cmd, in the folder that holds the .zip, in a fresh prefix;
 # then a new cmd, elsewhere, must find filelen on PATH by name. Wine has no
@@ -33,14 +33,28 @@ fail() {
 rm -rf "$scratch"
 mkdir -p "$scratch"
 zip=filelen-$version-win64.zip
+# The .zip the package step made, where it is newer than each file it
+# holds (as in Wine 10's root, which has the build but no compiler for
+# cpack's build of it); else a new one, made by cpack as that step makes it.
 # The description file the configuration names is one of the CMake that
-# configured the build, which another CMake (Wine 10's root) lacks; a .zip
-# holds no description.
-"$cpack" --config "$config" -B "$scratch/cpack" -D "CPACK_PACKAGE_DESCRIPTION_FILE=$readme" \
-  >"$scratch/cpack.log" 2>&1 || {
-  cat "$scratch/cpack.log"
-  exit 1
-}
+# configured the build; a .zip holds no description.
+built=$(dirname "$config")
+packaged=$built/$zip
+for file in "$built/filelen.exe" "$built/crlf/README.txt" "$built/crlf/LICENSE"; do
+  [ "$packaged" -nt "$file" ] || packaged=
+done
+mkdir "$scratch/cpack"
+if [ -n "$packaged" ]; then
+  echo "== $zip of the package step"
+  cp "$packaged" "$scratch/cpack/"
+else
+  echo "== $zip made by cpack"
+  "$cpack" --config "$config" -B "$scratch/cpack" -D "CPACK_PACKAGE_DESCRIPTION_FILE=$readme" \
+    >"$scratch/cpack.log" 2>&1 || {
+    cat "$scratch/cpack.log"
+    exit 1
+  }
+fi
 [ -f "$scratch/cpack/$zip" ] || {
   echo "cpack made no $zip: $(ls "$scratch/cpack")" >&2
   exit 1
