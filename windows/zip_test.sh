@@ -138,7 +138,7 @@ run_case() {
   status=0
   out=$(cd "$work" && in_prefix cmd /c filelen measured.txt 2>/dev/null && echo .) || status=$?
   [ "$status:$out" = "0:$(stat -c %s "$work/measured.txt")"$'\n.' ] ||
-    fail "filelen measured.txt in a new cmd: status $status, output '${out%.}'"
+    fail "filelen measured.txt in a new cmd: status $status, output '${out%.}'; the user's PATH: '$(user_path)'"
   [ -z "$before" ] || [[ $(user_path) == "$before;"* ]] ||
     fail "the user's PATH is '$(user_path)', no longer begins with '$before'"
   WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
