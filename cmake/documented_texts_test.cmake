@@ -1,12 +1,23 @@
 # Fails unless the documents quote the program's lines as its tests expect
 # them: README.md, man/filelen.1.in and windows/README.txt, in their tables of
 # outcomes (the lines in order, failures first, then the count) and in their
-# examples, where every line the program prints must be a count, one of its
-# whole lines, or a failure form. The tests' lines are read where the tests
-# hold them, src/test_support.h, by program_texts.cmake: the whole lines, and
-# the failure forms ("WORD PATH: REASON") from the helpers that build them as
+# examples. The tests' lines are read where the tests hold them,
+# src/test_support.h, by program_texts.cmake: the whole lines, and the failure
+# forms ("WORD PATH: REASON") from the helpers that build them as
 # "WORD " + path + ": ".
-# Run as: cmake -DSOURCE_DIR=... -P documented_texts_test.cmake
+#
+# The examples are compared whole with what the program, PROGRAM (run by
+# EMULATOR, in the empty folder WORK_DIR), prints, where it runs on the system
+# they show: on Linux, each failure line of README.md and the manual page is
+# what the program prints for the path it shows (its C-style escapes decoded,
+# a directory of that name made for a "read" line), and each example of the
+# manual page that runs `filelen NAME` gives its lines, whole and in order.
+# The Windows examples (and all, in a Windows build) are compared with the
+# lines the tests expect: a count, or the notice and "open PATH: REASON" for
+# the path typed, REASON the words of Windows for a missing file that
+# src/test_support_win32.cc holds.
+# Run as: cmake -DSOURCE_DIR=... [-DPROGRAM=... -DEMULATOR=... -DWORK_DIR=...]
+#   -P documented_texts_test.cmake
 
 cmake_policy(VERSION 3.25)
 
@@ -51,11 +62,125 @@ foreach(word IN LISTS formWords)
 endforeach()
 list(APPEND table "the length in bytes, as decimal digits")
 
-# A line the program prints, shown in an example.
+# Windows' words for a missing file, as the Windows tests expect them.
+file(READ ${SOURCE_DIR}/src/test_support_win32.cc supportWin32)
+if(NOT supportWin32 MATCHES "{ERROR_FILE_NOT_FOUND, \"([^\"]+)\", \"[^\"]+\"}")
+  message(FATAL_ERROR "src/test_support_win32.cc holds no words for ERROR_FILE_NOT_FOUND")
+endif()
+set(windowsNotFound "${CMAKE_MATCH_1}")
+
+if(PROGRAM)
+  file(REMOVE_RECURSE ${WORK_DIR})
+  file(MAKE_DIRECTORY ${WORK_DIR})
+endif()
+# What the program prints for the arguments given, run in WORK_DIR.
+function(run_program out)
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "${PROGRAM} ${ARGN}: status ${status}, on standard error '${errors}'")
+  endif()
+  set(${out} "${output}" PARENT_SCOPE)
+endfunction()
+
+# The name that the path $shown stands for: without its double quotes, its
+# C-style escapes decoded (an example on Linux shows no backslash of a name's
+# own).
+function(decoded shown out)
+  string(REGEX REPLACE "^\"(.*)\"$" "\\1" name "${shown}")
+  set(result "")
+  while(name MATCHES "^([^\\\\]*)\\\\(.)(.*)$")
+    set(before "${CMAKE_MATCH_1}")
+    set(escape "${CMAKE_MATCH_2}")
+    set(name "${CMAKE_MATCH_3}")
+    if(escape STREQUAL "n")
+      set(escape "\n")
+    elseif(escape STREQUAL "t")
+      set(escape "\t")
+    elseif(escape MATCHES "^[0-7]$" AND name MATCHES "^([0-7][0-7])(.*)$")
+      set(name "${CMAKE_MATCH_2}")
+      string(SUBSTRING "${CMAKE_MATCH_1}" 0 1 second)
+      string(SUBSTRING "${CMAKE_MATCH_1}" 1 1 third)
+      math(EXPR code "${escape} * 64 + ${second} * 8 + ${third}")
+      string(ASCII ${code} escape)
+    endif()
+    string(APPEND result "${before}${escape}")
+  endwhile()
+  set(${out} "${result}${name}" PARENT_SCOPE)
+endfunction()
+
+# A line the program prints, shown in an example of a document for Linux:
+# a count, one of its whole lines, or a failure line, which must be what the
+# program prints for the path it shows (up to an ellipsis for the reason), or
+# (on Windows, in README.md) the same with Windows' words for a missing file.
 function(check_output document line)
   shown("${line}" text)
-  if(NOT text MATCHES "^[0-9]+$" AND NOT text IN_LIST wholeLines AND NOT line MATCHES "${formPattern}")
+  if(text MATCHES "^[0-9]+$" OR text IN_LIST wholeLines)
+  elseif(NOT line MATCHES "${formPattern}")
     problem("${document}: the example's line '${text}' is no line the program prints")
+  elseif(PROGRAM)
+    string(REGEX MATCH "^([a-z]+) (.*): ([^:]*)$" parts "${text}")
+    set(word "${CMAKE_MATCH_1}")
+    set(reason "${CMAKE_MATCH_3}")
+    decoded("${CMAKE_MATCH_2}" name)
+    if(word STREQUAL "read")
+      file(MAKE_DIRECTORY "${WORK_DIR}/${name}")
+    endif()
+    run_program(output "${name}")
+    string(REGEX REPLACE "\n$" "" output "${output}")
+    string(REGEX REPLACE "^.*\n" "" printed "${output}")
+    string(REGEX REPLACE ": [^:]*$" ": ${windowsNotFound}" onWindows "${printed}")
+    if(reason MATCHES "^[.]+$")
+      # An ellipsis for the reason: the rest as printed.
+      string(REGEX REPLACE ": [^:]*$" ": ${reason}" printed "${printed}")
+    endif()
+    if(NOT text STREQUAL printed AND NOT (document STREQUAL "README.md" AND text STREQUAL onWindows))
+      problem("${document}: the example's line '${text}' is not the program's '${printed}'")
+    endif()
+    if(word STREQUAL "read")
+      file(REMOVE_RECURSE "${WORK_DIR}/${name}")
+    endif()
+  endif()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+# An example of the manual page: the command typed (after "$ ") and the
+# lines printed. `filelen NAME`, of a NAME that needs no file, must print
+# those lines, whole and in order; the others' lines are checked one by one.
+function(check_man_example command lines)
+  if(PROGRAM AND command MATCHES "^filelen ([A-Za-z0-9_.-]+)$")
+    run_program(output ${CMAKE_MATCH_1})
+    string(REPLACE "\n" ";" printed "${output}")
+    list(POP_BACK printed)
+    if(NOT lines STREQUAL printed)
+      list(JOIN lines "\n    " shown)
+      list(JOIN printed "\n    " expected)
+      problem("man/filelen.1.in: the example of '${command}' shows\n    ${shown}\n  not\n    ${expected}")
+    endif()
+  else()
+    foreach(line IN LISTS lines)
+      check_output(man/filelen.1.in "${line}")
+    endforeach()
+  endif()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+# An example of windows/README.txt: after `C:\> filelen PATH`, a count, or
+# the notice and the open failure of PATH in Windows' words for a missing
+# file; after PS>, a count or nothing.
+function(check_windows_example command lines)
+  list(LENGTH lines count)
+  if(count EQUAL 1 AND lines MATCHES "^[0-9]+$")
+  elseif(command MATCHES "^C:\\\\> filelen ([^ \"]+)$")
+    set(expected "${openFailureNotice}" "open ${CMAKE_MATCH_1}: ${windowsNotFound}")
+    if(NOT lines STREQUAL expected)
+      list(JOIN lines "\n    " shown)
+      list(JOIN expected "\n    " expected)
+      problem("windows/README.txt: the example of '${command}' shows\n    ${shown}\n  not\n    ${expected}")
+    endif()
+  elseif(NOT (command MATCHES "^PS> " AND count LESS_EQUAL 1 AND (count EQUAL 0 OR lines MATCHES "^[0-9]+$")))
+    list(JOIN lines "' '" shown)
+    problem("windows/README.txt: the example of '${command}' shows '${shown}', not what the program prints")
   endif()
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
@@ -133,11 +258,17 @@ foreach(line IN LISTS lines)
     string(APPEND rows "${line}\n")
   elseif(part STREQUAL "text" AND line STREQUAL ".EX")
     set(part example)
+    set(command "")
+    set(exampleLines "")
   elseif(part STREQUAL "example" AND line STREQUAL ".EE")
     set(part text)
-  elseif(part STREQUAL "example" AND NOT line MATCHES "^\\$ ")
+    check_man_example("${command}" "${exampleLines}")
+  elseif(part STREQUAL "example" AND line MATCHES "^\\$ ")
+    roff_text("${line}" command)
+    string(REGEX REPLACE "^\\$ " "" command "${command}")
+  elseif(part STREQUAL "example")
     roff_text("${line}" text)
-    check_output(man/filelen.1.in "${text}")
+    list(APPEND exampleLines "${text}")
   elseif(part STREQUAL "text" AND line MATCHES "^\\.BR? \"?(${formWordPattern}) ")
     string(REGEX REPLACE "^\\.BR? \"?([^\"]*)\"?.*$" "\\1" text "${line}")
     roff_text("${text}" text)
@@ -177,12 +308,18 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "^  ([^ ]+( [^ ]+)*)?  +" "" cell "${line}")
     list(APPEND found "${cell}")
   elseif(line MATCHES "^  (C:\\\\>|PS>) ")
+    if(part STREQUAL "example")
+      check_windows_example("${command}" "${exampleLines}")
+    endif()
     set(part example)
+    string(REGEX REPLACE "^  " "" command "${line}")
+    set(exampleLines "")
   elseif(part STREQUAL "example" AND line MATCHES "^  [^ ]")
     string(REGEX REPLACE "^  " "" text "${line}")
-    check_output(windows/README.txt "${text}")
+    list(APPEND exampleLines "${text}")
   elseif(part STREQUAL "example")
     set(part text)
+    check_windows_example("${command}" "${exampleLines}")
   endif()
 endforeach()
 check_table(windows/README.txt "${found}")

@@ -16,7 +16,8 @@
 # unless the RPM recipe's %description is debian/control's long Description.
 # And unless the Arch Linux recipe, packaging/arch/PKGBUILD, and its .SRCINFO
 # name the VERSION, the SUMMARY, the HOMEPAGE and the tarball in its releases/
-# (the PKGBUILD names MAINTAINER too).
+# (the PKGBUILD names MAINTAINER too). And, at the first release (one entry in
+# debian/changelog), unless the user's documents tell of no earlier version.
 # Run as: cmake -DSOURCE_DIR=... -DVERSION=... -DRELEASE_DATE=... -DMAINTAINER=...
 #         -DCOPYRIGHT=... -DSUMMARY=... -DSYNOPSIS=... -DHOMEPAGE=...
 #         -P packaging_versions_test.cmake
@@ -154,3 +155,19 @@ foreach(copyright IN LISTS copyrights)
     message(FATAL_ERROR "debian/copyright has '${copyright}', not 'Copyright: ${holder}' as LICENSE says")
   endif()
 endforeach()
+
+# The first release, while debian/changelog holds one entry: the user's
+# documents then tell of no earlier version of the program.
+file(STRINGS ${SOURCE_DIR}/debian/changelog entries REGEX "^filelen \\(")
+list(LENGTH entries releases)
+if(releases EQUAL 1)
+  foreach(document README.md man/filelen.1.in windows/README.txt)
+    file(READ ${SOURCE_DIR}/${document} text)
+    string(REGEX REPLACE "[ \n]+" " " text "${text}")
+    string(TOLOWER "${text}" text)
+    if(text MATCHES "(earlier|older|previous|former) versions? (printed|showed|did|were|was|had|of filelen)")
+      message(FATAL_ERROR "${document} tells of an earlier version ('${CMAKE_MATCH_0}'), "
+                          "but ${VERSION} is the first release (debian/changelog)")
+    endif()
+  endforeach()
+endif()

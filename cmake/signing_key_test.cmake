@@ -2,8 +2,9 @@
 # each quotes one at least, is that of the project's key,
 # debian/upstream/signing-key.asc, as GPG (gpg) reads it from there: in groups
 # of four hex digits, two spaces in the middle, as gpg shows it, or as one word
-# of 40, as gpg takes it. A run of four or more groups of four capital hex
-# digits counts as a fingerprint, so that a digit lost or added shows. gpg
+# of 40, as gpg takes it and sqv prints it, in capitals. A run of four or more
+# groups of four hex digits, of either case, counts as a fingerprint, so that
+# a digit lost or added, or a fingerprint in small letters, shows. gpg
 # runs in a home of its own, WORK_DIR, made afresh. Where there is no gpg,
 # says so in GoogleTest's words for a skipped test, which the test's
 # SKIP_REGULAR_EXPRESSION matches.
@@ -37,7 +38,7 @@ endif()
 string(REGEX REPLACE "(....)" "\\1 " groups "${word}")
 string(REGEX REPLACE "^(.... .... .... .... .... )(.*) $" "\\1 \\2" groups "${groups}")
 
-set(h "[0-9A-F]")
+set(h "[0-9A-Fa-f]")
 set(quad "${h}${h}${h}${h}")
 set(problems "")
 foreach(document README.md PACKAGING.md)

@@ -153,6 +153,14 @@ add_test(NAME msi_tables COMMAND bash ${CMAKE_SOURCE_DIR}/windows/msi_tables_tes
                                  "${MSIINFO}" ${msi})
 set_tests_properties(msi_tables PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] msi_tables")
 
+# The .zip, made by cpack as the package step makes it, installed by the cmd
+# lines of windows/README.txt and found on PATH by a new cmd
+# (windows/zip_test.sh).
+add_test(NAME zip_steps
+         COMMAND ${FILELEN_ENV} -i ${FILELEN_WINE_ENVIRONMENT} bash ${CMAKE_SOURCE_DIR}/windows/zip_test.sh
+                 ${WINE} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${PROJECT_VERSION}
+                 ${CMAKE_SOURCE_DIR}/windows/README.txt ${CMAKE_BINARY_DIR}/zip_steps)
+
 # What the program asks of the system where Wine does not act on it.
 add_test(NAME wine_trace
          COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"

@@ -28,4 +28,16 @@ else
   runuser -u newcomer -- bash -ex -c "cd ~/filelen && $quick"
   build=/home/newcomer/filelen/build/test
 fi
-skipped "$build"
+skipped "$build" | tee /root/skipped
+# Each of the build's tests (CTest's, not the GoogleTest cases within, which
+# skip by what the machine lacks, each saying why) that the quick start
+# skipped or did not run is one the README's quick start names, and so says
+# why.
+told=$(sed -n '/^## Quick start/,/^## /p' /root/filelen/README.md)
+for name in $(sed -n 's/^skipped \([^ :.]*\): .*/\1/p' /root/skipped) \
+  $(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: \(.*\) (Disabled)$/\1/p'); do
+  [[ $told == *"\`$name\`"* ]] || {
+    echo "the quick start skips $name, which the README's quick start does not name" >&2
+    exit 1
+  }
+done
