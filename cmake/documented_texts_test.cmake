@@ -16,8 +16,10 @@
 # lines the tests expect: a count, or the notice and "open PATH: REASON" for
 # the path typed, REASON the words of Windows for a missing file that
 # src/test_support_win32.cc holds.
-# Run as: cmake -DSOURCE_DIR=... [-DPROGRAM=... -DEMULATOR=... -DWORK_DIR=...]
-#   -P documented_texts_test.cmake
+# A failure line may instead be what STATIC_PROGRAM, the static program,
+# prints, whose C library words some failures otherwise.
+# Run as: cmake -DSOURCE_DIR=... [-DPROGRAM=... -DSTATIC_PROGRAM=... -DEMULATOR=...
+#   -DWORK_DIR=...] -P documented_texts_test.cmake
 
 cmake_policy(VERSION 3.25)
 
@@ -73,12 +75,17 @@ if(PROGRAM)
   file(REMOVE_RECURSE ${WORK_DIR})
   file(MAKE_DIRECTORY ${WORK_DIR})
 endif()
-# What the program prints for the arguments given, run in WORK_DIR.
+# What the program prints for the arguments given, run in WORK_DIR
+# (run_program_of: what the program given first prints).
 function(run_program out)
-  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
+  run_program_of(output ${PROGRAM} ${ARGN})
+  set(${out} "${output}" PARENT_SCOPE)
+endfunction()
+function(run_program_of out program)
+  execute_process(COMMAND ${EMULATOR} ${program} ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
                   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
-    message(FATAL_ERROR "${PROGRAM} ${ARGN}: status ${status}, on standard error '${errors}'")
+    message(FATAL_ERROR "${program} ${ARGN}: status ${status}, on standard error '${errors}'")
   endif()
   set(${out} "${output}" PARENT_SCOPE)
 endfunction()
@@ -126,16 +133,27 @@ function(check_output document line)
     if(word STREQUAL "read")
       file(MAKE_DIRECTORY "${WORK_DIR}/${name}")
     endif()
-    run_program(output "${name}")
-    string(REGEX REPLACE "\n$" "" output "${output}")
-    string(REGEX REPLACE "^.*\n" "" printed "${output}")
-    string(REGEX REPLACE ": [^:]*$" ": ${windowsNotFound}" onWindows "${printed}")
-    if(reason MATCHES "^[.]+$")
-      # An ellipsis for the reason: the rest as printed.
-      string(REGEX REPLACE ": [^:]*$" ": ${reason}" printed "${printed}")
-    endif()
-    if(NOT text STREQUAL printed AND NOT (document STREQUAL "README.md" AND text STREQUAL onWindows))
-      problem("${document}: the example's line '${text}' is not the program's '${printed}'")
+    # The program as built, or the static one (STATIC_PROGRAM), whose C
+    # library may word a failure otherwise: the documents show both.
+    set(matched FALSE)
+    set(printedLines "")
+    foreach(program ${PROGRAM} ${STATIC_PROGRAM})
+      run_program_of(output ${program} "${name}")
+      string(REGEX REPLACE "\n$" "" output "${output}")
+      string(REGEX REPLACE "^.*\n" "" printed "${output}")
+      string(REGEX REPLACE ": [^:]*$" ": ${windowsNotFound}" onWindows "${printed}")
+      if(reason MATCHES "^[.]+$")
+        # An ellipsis for the reason: the rest as printed.
+        string(REGEX REPLACE ": [^:]*$" ": ${reason}" printed "${printed}")
+      endif()
+      if(text STREQUAL printed OR (document STREQUAL "README.md" AND text STREQUAL onWindows))
+        set(matched TRUE)
+      endif()
+      list(APPEND printedLines "'${printed}'")
+    endforeach()
+    if(NOT matched)
+      list(JOIN printedLines " or " printed)
+      problem("${document}: the example's line '${text}' is not the program's ${printed}")
     endif()
     if(word STREQUAL "read")
       file(REMOVE_RECURSE "${WORK_DIR}/${name}")
