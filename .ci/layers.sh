@@ -182,7 +182,7 @@ in_step_root() {
   shift 2
   processors=$(nproc)
   chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI=true \
-    TERM=dumb CI_SCRATCH="$scratch" CMAKE_BUILD_PARALLEL_LEVEL="$processors" "${apt_proxy[@]}" \
+    TERM=dumb CI_SCRATCH="$scratch" CI_RUN=$$ CMAKE_BUILD_PARALLEL_LEVEL="$processors" "${apt_proxy[@]}" \
     bash -c 'cd "$1" && shift && exec "$@"' _ "$top" "$@"
 }
 
@@ -195,9 +195,9 @@ remove_step_root() {
 }
 
 # Removes a layer this run left unfinished (a step stopped while it was made),
-# the layers no run has used for two weeks, this run's base, and the
-# packages that runs kept before the download cache, once none has added to
-# them for two weeks. Never into what is mounted below them (the machine's
+# the layers no run has used for two weeks, this run's base and fresh roots
+# (fresh_root in .ci/lib.sh), and the packages that runs kept before the
+# download cache, once none has added to them for two weeks. Never into what is mounted below them (the machine's
 # /dev), should an unmount fail.
 clean_roots() {
   local new
@@ -208,5 +208,5 @@ clean_roots() {
     true
   find "$CI_CACHE" -mindepth 1 -maxdepth 1 -name archives -mtime +14 -exec rm -rf --one-file-system {} + || true
   unmount_all "$CI_ROOTS/base-$$"
-  rm -rf --one-file-system "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$".{log,lock} || true
+  rm -rf --one-file-system "$CI_ROOTS/base-$$" "$CI_ROOTS/base-$$".{log,lock} "$top/build/ci/fresh-roots-$$" || true
 }

@@ -40,12 +40,14 @@ mirror=$(machine_mirror)
 export FILELEN_RELEASE_MIRROR=${FILELEN_RELEASE_MIRROR:-$mirror}
 
 # Runs the bash script $2 as root in a fresh, minimal Debian root of suite $1
-# that holds a clean clone of HEAD in /root/filelen, made by mmdebstrap with
-# the further options given (architectures, hooks that copy more in). What
-# the script leaves in /root/out comes back in $CI_SCRATCH/SCRIPT.out/out.
+# for the architectures $3 (comma-separated, the root's own first), holding a
+# clean clone of HEAD in /root/filelen and the further files given in /root.
+# What the script leaves in /root/out comes back in $CI_SCRATCH/SCRIPT.out/out.
+# Each call unpacks a copy of its own of the suite's root (fresh_root), so
+# that nothing one script leaves reaches another.
 in_fresh_root() {
-  local suite=$1 script=$2 name clean=$CI_SCRATCH/clean/filelen
-  shift 2
+  local suite=$1 script=$2 architectures=$3 name clean=$CI_SCRATCH/clean/filelen tarball root status=0
+  shift 3
   if [ "$(git -C "$clean" rev-parse HEAD 2>/dev/null)" != "$commit" ]; then
     rm -rf "$clean"
     clone_at "$clean"
@@ -53,14 +55,42 @@ in_fresh_root() {
   name=$(basename "$script")
   rm -rf "$CI_SCRATCH/$name.out"
   mkdir "$CI_SCRATCH/$name.out"
-  make_root --variant=minbase --include=git \
-    --customize-hook='echo "APT::Get::Assume-Yes \"true\";" >"$1/etc/apt/apt.conf.d/90yes"' \
-    --customize-hook="copy-in ${clean@Q} ${script@Q} /root" \
-    --customize-hook='mkdir "$1/root/out"' \
-    "$@" \
-    --customize-hook="chroot \"\$1\" bash /root/${name@Q}" \
-    --customize-hook="copy-out /root/out ${CI_SCRATCH@Q}/${name@Q}.out" \
-    "$suite" /dev/null "$mirror"
+  tarball=$(fresh_root "$suite" "$architectures")
+  root=$(mktemp -d -p /var/tmp fresh-root.XXXXXX)
+  tar -xf "$tarball" -C "$root" --numeric-owner
+  mount_kernel "$root"
+  cp -a "$clean" "$script" "$@" "$root/root/"
+  mkdir "$root/root/out"
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    CI=true TERM=dumb "CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+    ${http_proxy:+"http_proxy=$http_proxy" "no_proxy=$no_proxy"} bash "/root/$name" || status=$?
+  cp -a "$root/root/out" "$CI_SCRATCH/$name.out/"
+  unmount_all "$root"
+  rm -rf --one-file-system "$root"
+  return "$status"
+}
+
+# Prints the path of a tarball of a fresh, minimal Debian root of suite $1
+# for the architectures $2, with git, its package lists and APT told to
+# answer yes: made by mmdebstrap once a run (CI_RUN, from .ci/run), by the
+# first step that asks for it while the others wait, in build/ci, which the
+# steps share.
+fresh_root() {
+  local dir=$top/build/ci/fresh-roots-${CI_RUN:-$$} key=$1-${2//,/-} lock
+  mkdir -p "$dir"
+  exec {lock}>"$dir/$key.lock"
+  flock "$lock"
+  if [ ! -f "$dir/$key.tar" ]; then
+    # dpkg skips the syncs that guard only against a power cut, in the
+    # scripts' installs too.
+    make_root --variant=minbase --include=git "--architectures=$2" --skip=cleanup/apt/lists --dpkgopt=force-unsafe-io \
+      --customize-hook='echo "APT::Get::Assume-Yes \"true\";" >"$1/etc/apt/apt.conf.d/90yes"' \
+      --format=tar "$1" "$dir/$key.new.tar" "$mirror" >"$dir/$key.log" 2>&1 ||
+      { tail -n 20 "$dir/$key.log" >&2; fail "a fresh Debian $1 root for $2"; }
+    mv "$dir/$key.new.tar" "$dir/$key.tar"
+  fi
+  exec {lock}>&-
+  echo "$dir/$key.tar"
 }
 
 # Prints gcovr's report of which lines and branches of the program (src/

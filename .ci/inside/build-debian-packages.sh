@@ -4,9 +4,8 @@
 # filelen_VERSION.orig.tar.gz) as a build daemon would, as a user and with
 # only the declared build dependencies installed: the source and the amd64
 # .deb natively, its tests run by dh_auto_test where /root/tests says
-# "tests" (otherwise "nocheck": with that build profile); then, where the root has arm64
-# as a foreign architecture, the arm64 .deb cross-built (build profiles cross
-# and nocheck). On Debian 13 and later, checks them all with lintian
+# "tests" (otherwise "nocheck": with that build profile). On Debian 13 and
+# later, checks them with lintian
 # --pedantic: no error or warning (Debian 12's lintian knows no
 # Standards-Version as new as the package's). Everything built lands in
 # /root/out.
@@ -36,18 +35,6 @@ else
   echo "== amd64, without the tests"
   runuser -u builder -- bash -c "cd $source && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -Pnocheck" \
     >/root/out/amd64.log 2>&1 || { tail -n 60 /root/out/amd64.log; exit 1; }
-fi
-
-if dpkg --print-foreign-architectures | grep -qx arm64; then
-  echo "== arm64, cross-built"
-  # What a cross build needs besides the build dependencies, as sbuild
-  # installs it: the cross toolchain, and the arm64 C and C++ libraries whose
-  # symbols files dpkg-shlibdeps reads for the .deb's Depends.
-  # shellcheck disable=SC2046 # one package a line
-  apt-get install -qq --no-install-recommends crossbuild-essential-arm64 $(cross_runtimes arm64 multiarch) >/dev/null
-  apt-get build-dep -qq -a arm64 -P cross,nocheck "$source" >/dev/null
-  runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc -B -aarm64 -Pcross,nocheck" \
-    >/root/out/arm64.log 2>&1 || { tail -n 60 /root/out/arm64.log; exit 1; }
 fi
 
 cd /build

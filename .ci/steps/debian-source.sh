@@ -3,11 +3,11 @@
 # dpkg-buildpackage in fresh Debian 12 and 13 roots, amd64 natively: on
 # Debian 12 with its tests; on Debian 13 without (profile nocheck), since
 # autopkgtest runs the end-to-end tests on that package and the quick-start
-# step every test with Debian 13's compiler; on Debian 13 also arm64,
-# cross-built (the release cross-builds every architecture on Debian 12), and
-# everything checked by lintian --pedantic; each program's package note names
-# the package; then autopkgtest on the Debian 13 packages in another fresh
-# Debian 13 root.
+# step every test with Debian 13's compiler, and everything checked by
+# lintian --pedantic (the release cross-builds every other architecture's
+# .deb, on Debian 12 and, for riscv64, on 13); each program's package note
+# names the package; then autopkgtest on the Debian 13 packages in another
+# fresh Debian 13 root.
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
 debian_version=$(dpkg-parsechangelog -S Version)
@@ -19,12 +19,11 @@ source_tarball "$tarball"
 
 # Debian release, its architectures, and whether the native build runs the
 # tests.
-for build in bookworm:amd64:tests trixie:amd64,arm64:nocheck; do
+for build in bookworm:amd64:tests trixie:amd64:nocheck; do
   IFS=: read -r suite architectures tests <<<"$build"
   echo "$tests" >"$work/tests"
   echo "== Debian $suite: $architectures"
-  in_fresh_root "$suite" .ci/inside/build-debian-packages.sh "--architectures=$architectures" \
-    --customize-hook="copy-in ${tarball@Q} ${work@Q}/tests /root"
+  in_fresh_root "$suite" .ci/inside/build-debian-packages.sh "$architectures" "$tarball" "$work/tests"
   out=$work/$suite
   mv "$CI_SCRATCH/build-debian-packages.sh.out/out" "$out"
   cmp "$tarball" "$out/filelen_$version.orig.tar.gz" || fail "$suite: the .orig.tar.gz is not the source tarball"
@@ -44,4 +43,4 @@ done
 echo "== autopkgtest, Debian 13"
 mkdir "$work/debs"
 cp "$work/trixie"/filelen[-_]* "$work/debs" # with the -dbgsym package, which the .changes names
-in_fresh_root trixie .ci/inside/autopkgtest.sh --customize-hook="copy-in ${work@Q}/debs /root"
+in_fresh_root trixie .ci/inside/autopkgtest.sh amd64 "$work/debs"

@@ -35,5 +35,5 @@ echo "$version $arch_archive" >"$dist/release"
 
 for suite in bookworm trixie; do
   echo "== Debian $suite"
-  in_fresh_root "$suite" .ci/inside/readme-install.sh --customize-hook="copy-in ${dist@Q} /root"
+  in_fresh_root "$suite" .ci/inside/readme-install.sh amd64 "$dist"
 done

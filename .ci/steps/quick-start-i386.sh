@@ -11,5 +11,5 @@ if ! why=$("$CI_SCRATCH/tiny-i386" 2>&1); then
   exit 0
 fi
 echo "this kernel runs i386 programs: the quick start runs natively in an i386 root"
-in_fresh_root bookworm .ci/inside/readme-quick-start.sh --architectures=i386 \
-  --customize-hook='echo root >"$1/root/quick-start-as"'
+echo root >"$CI_SCRATCH/quick-start-as"
+in_fresh_root bookworm .ci/inside/readme-quick-start.sh i386 "$CI_SCRATCH/quick-start-as"

@@ -3,4 +3,4 @@
 # Debian 13 root (or the suite named in FILELEN_CI_SUITE), run by a normal
 # user with sudo.
 . "$(dirname "$0")/../lib.sh"
-in_fresh_root "${FILELEN_CI_SUITE:-trixie}" .ci/inside/readme-quick-start.sh
+in_fresh_root "${FILELEN_CI_SUITE:-trixie}" .ci/inside/readme-quick-start.sh amd64

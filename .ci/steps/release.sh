@@ -107,7 +107,7 @@ source_files=$CI_SCRATCH/signed-source
 rm -rf "$source_files"
 mkdir "$source_files"
 cp "$dist"/filelen_"$version"{-1.dsc,-1.debian.tar.xz,.orig.tar.gz,.orig.tar.gz.asc} "$source_files"
-in_fresh_root trixie .ci/inside/lintian-signed-source.sh --customize-hook="copy-in ${source_files@Q} /root"
+in_fresh_root trixie .ci/inside/lintian-signed-source.sh amd64 "$source_files"
 
 echo "== a release that fails leaves the last dist/ as it was"
 before=$(cd "$first" && find dist -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
@@ -236,8 +236,7 @@ for release in "${!debs_of[@]}"; do
     architectures+=",$arch"
   done
   echo "== the .debs built on Debian $release:${debs_of[$release]}, installed and run there"
-  in_fresh_root "$release" .ci/inside/check-debs.sh "--architectures=$architectures" \
-    --customize-hook="copy-in ${debs@Q} /root"
+  in_fresh_root "$release" .ci/inside/check-debs.sh "$architectures" "$debs"
 done
 win64=$CI_SCRATCH/win64
 rm -rf "$win64"

@@ -7,6 +7,5 @@
 # Not what the Wine 8 prefix holds: Wine 10 fills it anew (the build's
 # folders for Wine, the prefix's among them, go along empty).
 git ls-files | tar -cf "$CI_SCRATCH/windows.tar" --exclude='build/windows/wine/prefix/*' -T - build/windows
-in_fresh_root trixie .ci/inside/windows-tests.sh \
-  --customize-hook="copy-in ${CI_SCRATCH@Q}/windows.tar /root" \
-  --customize-hook="echo ${PWD@Q} >\"\$1/root/windows-dir\""
+echo "$PWD" >"$CI_SCRATCH/windows-dir"
+in_fresh_root trixie .ci/inside/windows-tests.sh amd64 "$CI_SCRATCH/windows.tar" "$CI_SCRATCH/windows-dir"
