@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -195,7 +196,8 @@ TEST(FileLenPosixTest, TerminalIsCountedToItsEndOfInput) {
 
 // A read that fails after the file has delivered some bytes fails the whole
 // count: the length is 0, not what came before. A terminal whose controlling
-// end is closed once its input is read fails the next read (EIO).
+// end is closed while a read waits on it fails that read (EIO). Closed
+// before the read starts, it is hung up, and the read finds its end instead.
 TEST(FileLenPosixTest, ReadFailureAfterSomeBytesGivesNoLength) {
   const HeldTerminal held = holdTerminal();
   if (held.master == -1)
@@ -220,11 +222,24 @@ TEST(FileLenPosixTest, ReadFailureAfterSomeBytesGivesNoLength) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(waiting(), lineSize) << "the line never reached " << held.terminal;
 
-  std::future<Expected<std::int64_t>> result = countOnItsOwnThread(held.terminal);
-  // Once the line is read, the count can only wait for more, or fail.
+  std::atomic<pid_t> counter = 0;
+  std::future<Expected<std::int64_t>> result = std::async(std::launch::async, [&] {
+    counter = ::gettid();
+    return fileLen(held.terminal.c_str());
+  });
+  // Once the line is read, the count can only wait for more: the terminal is
+  // closed once the count's thread is asleep in its next read, without using
+  // the processor, for ten looks in a row.
   StuckRule drained;
-  while (waiting() != 0 && !drained.stuck(0))
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ProcessStat last;
+  int asleep = 0;
+  while (asleep < 10 && !drained.stuck(0)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const ProcessStat now = counter != 0 ? processStat(counter) : ProcessStat{};
+    asleep = waiting() == 0 && now.state == 'S' && now.cpuTicks == last.cpuTicks ? asleep + 1 : 0;
+    last = now;
+  }
+  ASSERT_EQ(asleep, 10) << "the count never waited for more after the line";
   ::close(held.master);
   auto [length, err] = result.get();
   ::close(held.holder);
