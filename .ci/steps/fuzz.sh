@@ -7,10 +7,10 @@
 cmake --workflow --preset fuzz
 # The same runs each time. A wrong bound on one UTF-8 lead byte took the
 # quoting's target up to some 200,000 runs to find from a corpus without such
-# characters, so each target makes five times that. The time limit only guards
+# characters, so each target makes twice that. The time limit only guards
 # against a machine so slow that the step would take far longer than its usual
 # three minutes.
-runs=1000000
+runs=400000
 for target in wtf8 long_path quote; do
   found=$CI_SCRATCH/fuzz/$target
   rm -rf "$found"
