@@ -5,9 +5,10 @@
 # that fails a target is kept there, and its message shown.
 . "$(dirname "$0")/../lib.sh"
 cmake --workflow --preset fuzz
-# The same runs each time. A wrong bound on one UTF-8 lead byte took the
-# quoting's target up to some 200,000 runs to find from a corpus without such
-# characters, so each target makes twice that. The time limit only guards
+# The same runs each time. A wrong bound on a four-byte UTF-8 lead byte (the
+# corpus holds no such character) took the quoting's target 90,597 runs to
+# find from this seed, and at most some 240,000 from any of twelve others, so
+# each target makes 400,000. The time limit only guards
 # against a machine so slow that the step would take far longer than its usual
 # three minutes.
 runs=400000
