@@ -3,12 +3,8 @@
 # source tarball in /root (filelen-VERSION.tar.gz, taken as
 # filelen_VERSION.orig.tar.gz) as a build daemon would, as a user and with
 # only the declared build dependencies installed: the source and the amd64
-# .deb natively, its tests run by dh_auto_test where /root/tests says
-# "tests" (otherwise "nocheck": with that build profile). On Debian 13 and
-# later, checks them with lintian
-# --pedantic: no error or warning (Debian 12's lintian knows no
-# Standards-Version as new as the package's). Everything built lands in
-# /root/out.
+# .deb natively, its tests run by dh_auto_test; then checks them with lintian
+# --pedantic: no error or warning. Everything built lands in /root/out.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 # shellcheck source=/dev/null # the clone in the root
@@ -25,31 +21,20 @@ apt-get build-dep -qq "$source" >/dev/null
 useradd -m builder
 chown -R builder: /build
 
-if [ "$(cat /root/tests)" = tests ]; then
-  echo "== amd64, with the tests"
-  runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc" >/root/out/amd64.log 2>&1 ||
-    { tail -n 60 /root/out/amd64.log; exit 1; }
-  skipped "$(echo "$source"/obj-*)"
-  grep -E '^ *[0-9]+/[0-9]+ Test +#' /root/out/amd64.log
-else
-  echo "== amd64, without the tests"
-  runuser -u builder -- bash -c "cd $source && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -Pnocheck" \
-    >/root/out/amd64.log 2>&1 || { tail -n 60 /root/out/amd64.log; exit 1; }
-fi
+runuser -u builder -- bash -c "cd $source && dpkg-buildpackage -us -uc" >/root/out/amd64.log 2>&1 ||
+  { tail -n 60 /root/out/amd64.log; exit 1; }
+skipped "$(echo "$source"/obj-*)"
+grep -E '^ *[0-9]+/[0-9]+ Test +#' /root/out/amd64.log
 
 cd /build
 cp ./*.dsc ./*.debian.tar.xz ./*.orig.tar.gz ./*.deb ./*.changes ./*.buildinfo /root/out
-# shellcheck source=/dev/null
-. /etc/os-release
-if [ "${VERSION_ID%%.*}" -ge 13 ]; then
-  apt-get install -qq --no-install-recommends lintian >/dev/null
-  for changes in ./*.changes; do
-    echo "== lintian --pedantic $changes (the source package, the .changes and the .deb)"
-    # orig-tarball-missing-upstream-signature: this package is built from a
-    # source tarball that CI makes here and no one signs. A release signs its
-    # tarball before building the source package, whose .dsc then lists the
-    # .asc: CI's release step checks that one with lintian, without this.
-    runuser -u builder -- lintian --pedantic --display-info --show-overrides --fail-on error,warning \
-      --suppress-tags orig-tarball-missing-upstream-signature "$changes"
-  done
-fi
+apt-get install -qq --no-install-recommends lintian >/dev/null
+for changes in ./*.changes; do
+  echo "== lintian --pedantic $changes (the source package, the .changes and the .deb)"
+  # orig-tarball-missing-upstream-signature: this package is built from a
+  # source tarball that CI makes here and no one signs. A release signs its
+  # tarball before building the source package, whose .dsc then lists the
+  # .asc: CI's release step checks that one with lintian, without this.
+  runuser -u builder -- lintian --pedantic --display-info --show-overrides --fail-on error,warning \
+    --suppress-tags orig-tarball-missing-upstream-signature "$changes"
+done

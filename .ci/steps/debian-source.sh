@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # The Debian source package, built from the release's source tarball by
-# dpkg-buildpackage in fresh Debian 12 and 13 roots, amd64 natively: on
-# Debian 12 with its tests; on Debian 13 without (profile nocheck), since
-# autopkgtest runs the end-to-end tests on that package and the quick-start
-# step every test with Debian 13's compiler, and everything checked by
-# lintian --pedantic (the release cross-builds every other architecture's
-# .deb, on Debian 12 and, for riscv64, on 13); each program's package note
-# names the package; then autopkgtest on the Debian 13 packages in another
-# fresh Debian 13 root.
+# dpkg-buildpackage in a fresh Debian 13 root, amd64 natively with its tests,
+# and checked by lintian --pedantic (Debian 12's knows no Standards-Version as
+# new as the package's); the program's package note names the package; then
+# autopkgtest on the packages in another fresh Debian 13 root. (The release
+# builds the .deb of every architecture without its tests, on Debian 12 and,
+# for riscv64, on 13; the test steps run the tests with Debian 12's compilers,
+# the quick-start step with Debian 13's.)
 . "$(dirname "$0")/../lib.sh"
 . .ci/check_packages.sh
 debian_version=$(dpkg-parsechangelog -S Version)
@@ -17,28 +16,18 @@ mkdir -p "$work"
 tarball=$work/filelen-$version.tar.gz
 source_tarball "$tarball"
 
-# Debian release, its architectures, and whether the native build runs the
-# tests.
-for build in bookworm:amd64:tests trixie:amd64:nocheck; do
-  IFS=: read -r suite architectures tests <<<"$build"
-  echo "$tests" >"$work/tests"
-  echo "== Debian $suite: $architectures"
-  in_fresh_root "$suite" .ci/inside/build-debian-packages.sh "$architectures" "$tarball" "$work/tests"
-  out=$work/$suite
-  mv "$CI_SCRATCH/build-debian-packages.sh.out/out" "$out"
-  cmp "$tarball" "$out/filelen_$version.orig.tar.gz" || fail "$suite: the .orig.tar.gz is not the source tarball"
-  for arch in ${architectures//,/ }; do
-    deb=$out/filelen_${debian_version}_$arch.deb
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
-    rm -rf "$work/unpacked"
-    dpkg-deb -x "$deb" "$work/unpacked"
-    cmake -DREADELF=readelf -DPROGRAM="$work/unpacked/usr/bin/filelen" -DTYPE=deb -DNAME=filelen \
-      "-DVERSION=$debian_version" "-DPROJECT_VERSION=$version" "-DARCHITECTURE=$arch" \
-      -P cmake/package_note_test.cmake
-    holds_files_of deb "$work/unpacked" "$deb"
-    echo "$deb: Depends $(dpkg-deb -f "$deb" Depends)"
-  done
-done
+echo "== Debian trixie: amd64, with the tests"
+in_fresh_root trixie .ci/inside/build-debian-packages.sh amd64 "$tarball"
+out=$work/trixie
+mv "$CI_SCRATCH/build-debian-packages.sh.out/out" "$out"
+cmp "$tarball" "$out/filelen_$version.orig.tar.gz" || fail "the .orig.tar.gz is not the source tarball"
+deb=$out/filelen_${debian_version}_amd64.deb
+[ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "$deb is not for amd64"
+dpkg-deb -x "$deb" "$work/unpacked"
+cmake -DREADELF=readelf -DPROGRAM="$work/unpacked/usr/bin/filelen" -DTYPE=deb -DNAME=filelen \
+  "-DVERSION=$debian_version" "-DPROJECT_VERSION=$version" -DARCHITECTURE=amd64 -P cmake/package_note_test.cmake
+holds_files_of deb "$work/unpacked" "$deb"
+echo "$deb: Depends $(dpkg-deb -f "$deb" Depends)"
 
 echo "== autopkgtest, Debian 13"
 mkdir "$work/debs"
