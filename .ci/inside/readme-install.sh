@@ -9,10 +9,13 @@ export DEBIAN_FRONTEND=noninteractive
 readme=/root/filelen/README.md
 read -r version archive </root/dist/release
 # The first ```sh block after the line that matches $1, VERSION and the
-# architecture those of the files here.
+# architecture those of the files here. (Read to its end: a command that
+# stopped reading early would end the one writing to it, and so the pipe.)
 block_after() {
-  sed -n "/$1/,\$p" "$readme" | sed -n '/^```sh$/,/^```$/{p;/^```$/q}' | sed '1d;$d' |
-    sed "s/VERSION/$version/g; s/linux-x86_64/linux-$archive/g"
+  heading=$1 awk '!seen && $0 ~ ENVIRON["heading"] { seen = 1; next }
+    seen == 1 && $0 == "```sh" { seen = 2; next }
+    seen == 2 && $0 == "```" { seen = 3 }
+    seen == 2 { print }' "$readme" | sed "s/VERSION/$version/g; s/linux-x86_64/linux-$archive/g"
 }
 verify=$(block_after '^## Verifying a download')
 install=$(block_after '^\*\*The `\.tar\.gz`\*\*')
