@@ -197,8 +197,8 @@ remove_step_root() {
 # Removes a layer this run left unfinished (a step stopped while it was made),
 # the layers no run has used for two weeks, this run's base and fresh roots
 # (fresh_root in .ci/lib.sh), and the packages that runs kept before the
-# download cache, once none has added to them for two weeks. Never into what is mounted below them (the machine's
-# /dev), should an unmount fail.
+# download cache, once none has added to them for two weeks. Never into what
+# is mounted below them (the machine's /dev), should an unmount fail.
 clean_roots() {
   local new
   for new in "$CI_CACHE/layers/"*".new-$$"; do
